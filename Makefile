@@ -1,0 +1,43 @@
+# make demo   build, then solve a demo system from Octave
+# make test   build, then run every test (unit, end-to-end, sanitizer build)
+# Each target installs the Debian packages it needs when they are missing.
+
+PACKAGES := cmake make g++ libgtest-dev octave liboctave-dev libsuitesparse-dev libopenblas-dev
+BUILD := build
+ASAN_BUILD := build-asan
+JOBS ?= $(shell nproc)
+OCTAVE := octave-cli --no-gui --norc --no-history --quiet
+export OMP_NUM_THREADS := 1
+export OPENBLAS_NUM_THREADS := 1
+
+.PHONY: all deps build test demo bench clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVANE_MEX=OFF -DKORVANE_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target korvane_unit
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure
+
+demo: build
+	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('bench'); demo_poisson"
+
+bench: build
+	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('bench'); run_bench"
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,63 @@
+#include "core/alloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void allocation_failed(const char *label, std::int64_t nbytes) {
+    char msg[512];
+    std::snprintf(msg, sizeof msg, "Mem. alloc. ERROR in %s. Requested bytes: %ld bytes\n",
+                  label ? label : "", static_cast<long>(nbytes));
+    std::fputs(msg, stderr);
+    std::fflush(stderr);
+    throw korvane::AllocError(msg);
+}
+
+}  // namespace
+
+extern "C" void *MAlloc(std::int64_t nbytes, const char *label) {
+    if (nbytes == 0) return nullptr;
+    if (nbytes < 0) allocation_failed(label, nbytes);
+    void *p = std::malloc(static_cast<std::size_t>(nbytes));
+    if (!p) allocation_failed(label, nbytes);
+    return p;
+}
+
+extern "C" void *CAlloc(std::int64_t count, std::int64_t size, const char *label) {
+    if (count == 0) return nullptr;
+    if (count < 0 || size < 0 ||
+        (size > 0 && count > std::numeric_limits<std::int64_t>::max() / size))
+        allocation_failed(label, count * size);
+    void *p = std::calloc(static_cast<std::size_t>(count), static_cast<std::size_t>(size));
+    if (!p) allocation_failed(label, count * size);
+    return p;
+}
+
+extern "C" void *ReAlloc(void *ptr, std::int64_t nbytes, const char *label) {
+    if (nbytes == 0) {
+        FRee(ptr);
+        return nullptr;
+    }
+    if (nbytes < 0) allocation_failed(label, nbytes);
+    void *p = ptr ? std::realloc(ptr, static_cast<std::size_t>(nbytes))
+                  : std::malloc(static_cast<std::size_t>(nbytes));
+    if (!p) allocation_failed(label, nbytes);
+    return p;
+}
+
+extern "C" void *FRee(void *ptr) {
+    if (ptr) std::free(ptr);
+    return nullptr;
+}
+
+namespace korvane {
+
+std::int64_t checked_bytes(std::int64_t count, std::int64_t elemsize, const char *label) {
+    if (count < 0 || (elemsize > 0 && count > std::numeric_limits<std::int64_t>::max() / elemsize))
+        allocation_failed(label, count < 0 ? count : std::numeric_limits<std::int64_t>::max());
+    return count * elemsize;
+}
+
+}  // namespace korvane

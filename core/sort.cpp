@@ -1,0 +1,142 @@
+#include "core/sort.h"
+
+#include <utility>
+
+namespace korvane {
+namespace {
+
+// Iterative quicksort (1-based) around the segment's first entry. less(j, lo)
+// says whether entry j belongs to the left part; swap(i, j) exchanges two
+// entries of every array that moves. The stack keeps only the positions of
+// pivots whose right part is still unsorted, so the right end of a segment is
+// n or one less than the pivot below it.
+template <class Less, class Swap>
+void iterative_quicksort(std::int64_t n, std::int64_t *stack, Less less, Swap swap) {
+    if (n <= 1) return;
+    std::int64_t lo = 1, hi = n, depth = 0;
+    for (;;) {
+        std::int64_t i = lo;
+        if (lo < hi) {
+            for (std::int64_t j = lo + 1; j <= hi; ++j)
+                if (less(j, lo)) swap(++i, j);
+            swap(lo, i);
+        }
+        if (lo < hi && lo < i - 1) {
+            stack[depth++] = i;  // stack is 0-based storage of 1-based positions
+            hi = i - 1;
+        } else if (lo < hi && i + 1 < hi) {
+            lo = i + 1;
+        } else if (depth > 0) {
+            const std::int64_t p = stack[--depth];
+            stack[depth] = 0;
+            lo = p + 1;
+            hi = depth > 0 ? stack[depth - 1] - 1 : n;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+template <class R>
+void qsort_by_key(R *values, std::int64_t *keys, std::int64_t *stack, std::int64_t n) {
+    R *v = values - 1;
+    std::int64_t *k = keys - 1;
+    iterative_quicksort(
+        n, stack, [&](std::int64_t j, std::int64_t lo) { return k[j] < k[lo]; },
+        [&](std::int64_t a, std::int64_t b) {
+            std::swap(k[a], k[b]);
+            std::swap(v[a], v[b]);
+        });
+}
+
+template <class R>
+void qsort_by_indirect_key(R *values, std::int64_t *index, std::int64_t *stack, std::int64_t n,
+                           const std::int64_t *key) {
+    R *v = values - 1;
+    std::int64_t *ix = index - 1;
+    const std::int64_t *ky = key - 1;
+    iterative_quicksort(
+        n, stack, [&](std::int64_t j, std::int64_t lo) { return ky[ix[j]] < ky[ix[lo]]; },
+        [&](std::int64_t a, std::int64_t b) {
+            std::swap(ix[a], ix[b]);
+            std::swap(v[a], v[b]);
+        });
+}
+
+template <class R> void qsplit(R *values, std::int64_t *index, std::int64_t n, std::int64_t ncut) {
+    if (ncut <= 0 || ncut > n) return;
+    R *v = values - 1;
+    std::int64_t *ix = index - 1;
+    auto mag = [](R x) { return x < 0 ? -x : x; };
+    std::int64_t first = 1, last = n;
+    for (;;) {
+        std::int64_t mid = first;
+        const R pivot = mag(v[first]);
+        for (std::int64_t j = first + 1; j <= last; ++j) {
+            if (mag(v[j]) > pivot) {
+                ++mid;
+                std::swap(v[mid], v[j]);
+                std::swap(ix[mid], ix[j]);
+            }
+        }
+        std::swap(v[first], v[mid]);
+        std::swap(ix[first], ix[mid]);
+        if (mid == ncut) return;
+        if (mid > ncut)
+            last = mid - 1;
+        else
+            first = mid + 1;
+    }
+}
+
+template <class R>
+void qsortr2i(R *values, std::int64_t *ind1, std::int64_t *ind2, std::int64_t left, std::int64_t right) {
+    auto exchange = [&](std::int64_t i, std::int64_t j) {
+        std::swap(values[i], values[j]);
+        std::swap(ind1[i], ind1[j]);
+        std::swap(ind2[i], ind2[j]);
+    };
+    while (left < right) {
+        exchange(left, (left + right) / 2);
+        std::int64_t last = left;
+        for (std::int64_t i = left + 1; i <= right; ++i)
+            if (values[i] > values[left]) exchange(++last, i);
+        exchange(left, last);
+        qsortr2i(values, ind1, ind2, left, last - 1);
+        left = last + 1;
+    }
+}
+
+template void qsort_by_key<double>(double *, std::int64_t *, std::int64_t *, std::int64_t);
+template void qsort_by_key<float>(float *, std::int64_t *, std::int64_t *, std::int64_t);
+template void qsplit<double>(double *, std::int64_t *, std::int64_t, std::int64_t);
+template void qsplit<float>(float *, std::int64_t *, std::int64_t, std::int64_t);
+template void qsortr2i<double>(double *, std::int64_t *, std::int64_t *, std::int64_t, std::int64_t);
+template void qsortr2i<float>(float *, std::int64_t *, std::int64_t *, std::int64_t, std::int64_t);
+
+}  // namespace korvane
+
+using korvane::qsort_by_key;
+using korvane::qsort_by_indirect_key;
+
+extern "C" {
+void dqsort_(double *v, std::int64_t *k, std::int64_t *s, std::int64_t *n) { qsort_by_key(v, k, s, *n); }
+void sqsort_(float *v, std::int64_t *k, std::int64_t *s, std::int64_t *n) { qsort_by_key(v, k, s, *n); }
+void dqqsorts_(double *v, std::int64_t *k, std::int64_t *s, std::int64_t *n) { qsort_by_key(v, k, s, *n); }
+void sqqsorts_(float *v, std::int64_t *k, std::int64_t *s, std::int64_t *n) { qsort_by_key(v, k, s, *n); }
+void dqqsort_(double *v, std::int64_t *ix, std::int64_t *s, std::int64_t *n, std::int64_t *key) {
+    qsort_by_indirect_key(v, ix, s, *n, key);
+}
+void sqqsort_(float *v, std::int64_t *ix, std::int64_t *s, std::int64_t *n, std::int64_t *key) {
+    qsort_by_indirect_key(v, ix, s, *n, key);
+}
+void dqsplit_(double *v, std::int64_t *ix, std::int64_t *n, std::int64_t *ncut) { korvane::qsplit(v, ix, *n, *ncut); }
+void sqsplit_(float *v, std::int64_t *ix, std::int64_t *n, std::int64_t *ncut) { korvane::qsplit(v, ix, *n, *ncut); }
+void dqsortr2i(double *v, std::int64_t *a, std::int64_t *b, std::int64_t l, std::int64_t r) { korvane::qsortr2i(v, a, b, l, r); }
+void sqsortr2i(float *v, std::int64_t *a, std::int64_t *b, std::int64_t l, std::int64_t r) { korvane::qsortr2i(v, a, b, l, r); }
+void dswapm(double *a, std::int64_t i, std::int64_t j) { std::swap(a[i], a[j]); }
+void sswapm(float *a, std::int64_t i, std::int64_t j) { std::swap(a[i], a[j]); }
+void swapj(std::int64_t *a, std::int64_t i, std::int64_t j) { std::swap(a[i], a[j]); }
+}
