@@ -31,7 +31,7 @@ test: build
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVANE_MEX=OFF -DKORVANE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target korvane_unit
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 ctest -j $(JOBS) --output-on-failure
 
 demo: build
 	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('bench'); demo_poisson"

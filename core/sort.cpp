@@ -41,6 +41,7 @@ void iterative_quicksort(std::int64_t n, std::int64_t *stack, Less less, Swap sw
 
 template <class R>
 void qsort_by_key(R *values, std::int64_t *keys, std::int64_t *stack, std::int64_t n) {
+    if (n <= 1) return;
     R *v = values - 1;
     std::int64_t *k = keys - 1;
     iterative_quicksort(
@@ -54,6 +55,7 @@ void qsort_by_key(R *values, std::int64_t *keys, std::int64_t *stack, std::int64
 template <class R>
 void qsort_by_indirect_key(R *values, std::int64_t *index, std::int64_t *stack, std::int64_t n,
                            const std::int64_t *key) {
+    if (n <= 1) return;
     R *v = values - 1;
     std::int64_t *ix = index - 1;
     const std::int64_t *ky = key - 1;

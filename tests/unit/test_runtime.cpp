@@ -32,10 +32,6 @@ TEST(Runtime, ReAllocKeepsContentsAndCAllocZeroes) {
 // A failed allocation prints the exact message and throws; it never exits.
 TEST(Runtime, FailedAllocationThrowsWithExactMessage) {
     const std::int64_t huge = std::int64_t(1) << 62;
-    struct Case {
-        const char *what;
-        std::int64_t bytes;
-    };
     for (int which = 0; which < 3; ++which) {
         testing::internal::CaptureStderr();
         std::string thrown;
@@ -60,7 +56,10 @@ TEST(Runtime, FailedAllocationThrowsWithExactMessage) {
         const std::string expected =
             "Mem. alloc. ERROR in spdAMGfactor:jlu. Requested bytes: " + std::to_string(huge) + " bytes\n";
         EXPECT_EQ(thrown, expected) << which;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << which;
+        // (a sanitizer may print its own warning first)
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_GE(err.size(), expected.size()) << which;
+        EXPECT_EQ(err.substr(err.size() - expected.size()), expected) << which;
     }
 }
 
