@@ -266,4 +266,19 @@ inline std::string matrix_path(const std::string &name) {
 #endif
 }
 
+// Copy of a Csr with values of the real type R, for the single/double twins.
+template <class R> struct TypedCsr {
+    Int n = 0;
+    std::vector<Int> ia, ja;
+    std::vector<R> a;
+};
+template <class R> inline TypedCsr<R> typed_copy(const Csr &c) {
+    TypedCsr<R> t;
+    t.n = c.n;
+    t.ia = c.ia;
+    t.ja = c.ja;
+    t.a.assign(c.a.begin(), c.a.end());
+    return t;
+}
+
 }  // namespace korvane::test
