@@ -1,0 +1,274 @@
+// Multilevel application: the plain forward/backward solve over the level
+// chain, hand-off to the AMLI-like and multigrid cycles, and the
+// mixed-precision branch that runs a single-precision chain from double
+// vectors.
+#include "solve/amgsol.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/alloc.h"
+#include "core/blas.h"
+#include "core/flags.h"
+#include "core/params.h"
+#include "solve/matvec.h"
+#include "solve/triangular.h"
+
+// The cycles live in their own files. The references are weak so that the
+// library also links while a cycle is not part of the build; calling a cycle
+// that is absent is refused below.
+extern "C" {
+__attribute__((weak)) void DSPDAMGsol1(LevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
+                                       Int offset, Int savepos, Int krylovpos, FactorParams *param,
+                                       double *sol, double *work);
+__attribute__((weak)) void DSPDAMGsol2(LevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
+                                       Int offset, Int savepos, Int krylovpos, FactorParams *param,
+                                       double *sol, double *work);
+__attribute__((weak)) void SSPDAMGsol1(SLevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
+                                       Int offset, Int savepos, Int krylovpos, SFactorParams *param,
+                                       float *sol, float *work);
+__attribute__((weak)) void SSPDAMGsol2(SLevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
+                                       Int offset, Int savepos, Int krylovpos, SFactorParams *param,
+                                       float *sol, float *work);
+}
+
+namespace korvane {
+namespace {
+
+template <class R>
+using CycleFn = void (*)(LevelRecordT<R> *, Int, Int, Int, Int, Int, Int, Int, FactorParamsT<R> *, R *, R *);
+
+CycleFn<double> cycle_routine(Int amgcode, double *) { return amgcode == 1 ? DSPDAMGsol1 : DSPDAMGsol2; }
+CycleFn<float> cycle_routine(Int amgcode, float *) { return amgcode == 1 ? SSPDAMGsol1 : SSPDAMGsol2; }
+
+}  // namespace
+
+template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
+    const Int n = PRE->n;
+    Int J = 0, sum = 0;
+    const LevelRecordT<R> *lev = PRE;
+    for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
+        J += lev->nB;
+        sum += n - J;
+    }
+    return sum;
+}
+
+template <class R>
+void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work) {
+    const Int n = PRE->n, nlev = PRE->nlev;
+    if (n <= 0) return;
+    const bool coarse_reduce = (param->iparam[IP_FLAGS] & COARSE_REDUCE) != 0;
+    R *u1 = work - 1, *v1 = work + n - 1, *sol1 = sol - 1;
+
+    for (Int i = 0; i < n; ++i) work[n + i] = rhs[i];
+    Int J = 0;
+    LevelRecordT<R> *lev = PRE;
+
+    // forward elimination, levels 1 .. nlev-1
+    for (Int l = 1; l < nlev; ++l, lev = lev->next) {
+        const Int m = n - J, b = lev->nB;
+        const Int *p1 = lev->p - 1;
+        Int *jlu = lev->LU.ja;
+        const R *alu = lev->LU.a;
+        if (l >= 2) {
+            const R *cs1 = lev->colscal - 1;
+            for (Int i = 1; i <= m; ++i) v1[J + i] *= cs1[i];
+        }
+        for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]];
+        if (!coarse_reduce) {
+            with_end_mark(jlu, b, lev->LU.nnz,
+                          [&] { sympildlc_lsolve(m, b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+            J += b;
+            for (Int i = J + 1; i <= n; ++i) v1[i] += u1[i];
+        } else {
+            with_end_mark(jlu, b, lev->LU.nnz, [&] { symildlc_solve(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+            // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
+            gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
+            for (Int i = J + b + lev->F.nc + 1; i <= n; ++i) sol1[i] = R(0);
+            J += b;
+            for (Int i = J + 1; i <= n; ++i) v1[i] = u1[i] - sol1[i];
+        }
+    }
+
+    // last level
+    {
+        const Int m = n - J, b = lev->nB;
+        Int *jlu = lev->LU.ja;
+        const R *alu = lev->LU.a;
+        if (jlu == nullptr) {
+            // dense packed Cholesky factor: unit scaling, identity permutation
+            for (Int i = 1; i <= b; ++i) sol1[J + i] = v1[J + i];
+            if (b > 0) blas::pptrs_lower(b, 1, alu, &sol1[J + 1], b);
+        } else {
+            const R *cs1 = lev->colscal - 1;
+            const Int *p1 = lev->p - 1, *invq1 = lev->invq - 1;
+            if (nlev >= 2)
+                for (Int i = 1; i <= m; ++i) v1[J + i] *= cs1[i];
+            for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]];
+            with_end_mark(jlu, b, lev->LU.nnz, [&] { symildlc_solve(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+            for (Int i = 1; i <= m; ++i) sol1[J + i] = v1[J + invq1[i]];
+            if (nlev >= 2)
+                for (Int i = 1; i <= m; ++i) sol1[J + i] *= cs1[i];
+        }
+    }
+
+    // back substitution, levels nlev-1 .. 1
+    for (Int l = nlev - 1; l >= 1; --l) {
+        lev = lev->prev;
+        const Int b = lev->nB;
+        Int *jlu = lev->LU.ja;
+        const R *alu = lev->LU.a;
+        const Int *invq1 = lev->invq - 1;
+        if (!coarse_reduce) {
+            for (Int i = J + 1; i <= n; ++i) v1[i] = sol1[i];
+            J -= b;
+            const Int m = n - J;
+            with_end_mark(jlu, b, lev->LU.nnz,
+                          [&] { sympildlc_dusolve(m, b, &v1[J + 1], &v1[J + 1], alu, jlu); });
+            for (Int i = 1; i <= m; ++i) sol1[J + i] = v1[J + invq1[i]];
+        } else {
+            for (Int i = J + 1; i <= n; ++i) u1[i] = sol1[i];
+            gnl_matvec(&sol1[J + 1], &u1[J - b + 1], lev->F);  // F x_C
+            J -= b;
+            const Int m = n - J;
+            with_end_mark(jlu, b, lev->LU.nnz, [&] { symildlc_solve(b, &u1[J + 1], &sol1[J + 1], alu, jlu); });
+            for (Int i = 1; i <= b; ++i) u1[J + i] = v1[J + i] - sol1[J + i];
+            for (Int i = 1; i <= m; ++i) sol1[J + i] = u1[J + invq1[i]];
+        }
+        if (l >= 2) {
+            const Int m = n - J;
+            const R *cs1 = lev->colscal - 1;
+            for (Int i = 1; i <= m; ++i) sol1[J + i] *= cs1[i];
+        }
+    }
+}
+
+template <class R>
+void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work) {
+    static int info_message = 1;
+    const Int amgcode = param->iparam[IP_AMGCODE];
+    const bool discarded = (param->iparam[IP_OPTBITS] & DISCARDA) != 0;
+    if (amgcode != 0 && !discarded) {
+        const Int n = PRE->n;
+        const Int sum = amg_remaining_sum(PRE);
+        const Int nrestart = param->iparam[IP_KRYLOV + 5];
+        const Int g = (amgcode == 2 ? n : 0) + sum;
+        const Int h = (amgcode == 2 ? 2 * n : 0) + (param->iparam[IP_NCOARSE] < 0 ? (2 * nrestart + 6) * sum : 0);
+        CycleFn<R> cycle = cycle_routine(amgcode, sol);
+        if (cycle == nullptr) throw std::logic_error("multilevel cycle requested but not available");
+        for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
+        cycle(PRE, 1, n, g, h, 0, 0, 0, param, sol, work);
+        return;
+    }
+    if (amgcode != 0 && info_message) {
+        std::fputs("KORVANE WARNING!\n", stdout);
+        std::fputs("AMLI-like AMG or classical multigrid need to selected prior to\n", stdout);
+        std::fputs("factorization in order to maintain coarse grid systems.\n", stdout);
+        std::fputs("Will use multilevel ILU instead.\n", stdout);
+        std::fflush(stdout);
+        info_message = 0;
+    }
+    amg_plain_solve(PRE, param, rhs, sol, work);
+}
+
+#define KORVANE_AMGSOL(R)                                                                          \
+    template void amg_sol_internal<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *); \
+    template void amg_plain_solve<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *);  \
+    template Int amg_remaining_sum<R>(const LevelRecordT<R> *);
+KORVANE_AMGSOL(double)
+KORVANE_AMGSOL(float)
+#undef KORVANE_AMGSOL
+
+namespace {
+
+// Single-precision parameter record of one mixed-precision application; the
+// two float copies it makes are released when it goes out of scope.
+struct MixedParams {
+    SFactorParams p;
+    float *tv = nullptr;
+    float *testvector = nullptr;
+    ~MixedParams() {
+        FRee(tv);
+        FRee(testvector);
+    }
+};
+
+void mixed_precision_solve(LevelRecord *PRE, FactorParams *param, const double *rhs, double *sol,
+                           double *work) {
+    const Int n = PRE->n;
+    SLevelRecord *SPRE = reinterpret_cast<SLevelRecord *>(PRE);
+    // sol's storage serves as 2n floats: sf = floats 1..n, rf = floats n+1..2n
+    float *sf = reinterpret_cast<float *>(sol);
+    float *rf = sf + n;
+    for (Int i = 0; i < n; ++i) rf[i] = static_cast<float>(rhs[i]);
+
+    MixedParams mp;
+    SFactorParams &sp = mp.p;
+    SCsrMatrix A;
+    A.nr = A.nc = n;
+    SSPDAMGinit(A, &sp);
+
+    sp.ordering = param->ordering;
+    sp.droptol = static_cast<float>(param->droptol);
+    sp.droptolS = static_cast<float>(param->droptolS);
+    sp.condest = static_cast<float>(param->condest);
+    sp.restol = static_cast<float>(param->restol);
+    sp.maxit = param->maxit;
+    sp.elbow = static_cast<float>(param->elbow);
+    sp.lfil = param->lfil;
+    sp.lfilS = param->lfilS;
+    sp.typetv = param->typetv;
+    sp.flags = param->flags;
+    sp.amg = param->amg;
+    sp.npresmoothing = param->npresmoothing;
+    sp.npostmoothing = param->npostmoothing;
+    sp.ncoarse = param->ncoarse;
+    sp.presmoother = param->presmoother;
+    sp.postsmoother = param->postsmoother;
+    sp.FCpart = param->FCpart;
+    sp.typecoarse = param->typecoarse;
+    sp.nrestart = param->nrestart;
+    sp.mixedprecision = param->mixedprecision;
+    sp.blockstructure = param->blockstructure;
+    for (int k = 0; k < 50; ++k) sp.iparam[k] = param->iparam[k];
+    for (int k = 0; k < 50; ++k) sp.dparam[k] = static_cast<float>(param->dparam[k]);
+    sp.ibuff = param->ibuff;
+    sp.nibuff = param->nibuff;
+    sp.dbuff = reinterpret_cast<float *>(param->dbuff);  // its bytes hold twice as many floats
+    sp.ndbuff = 2 * param->ndbuff;
+    sp.ntestvector = param->ntestvector;
+    if (param->ntestvector > 0) {
+        mp.testvector = alloc_array<float>(param->ntestvector, "symAMGsetup:SIPparam.testvector");
+        for (Int i = 0; i < param->ntestvector; ++i) mp.testvector[i] = static_cast<float>(param->testvector[i]);
+    }
+    sp.testvector = mp.testvector;
+    if (param->tv != nullptr) {
+        mp.tv = alloc_array<float>(n, "symAMGsetup:SIPparam.tv");
+        for (Int i = 0; i < n; ++i) mp.tv[i] = static_cast<float>(param->tv[i]);
+    }
+    sp.tv = mp.tv;
+
+    amg_sol_internal(SPRE, &sp, rf, sf, reinterpret_cast<float *>(work));
+
+    // widen in descending order: double i shares its bytes with floats 2i, 2i+1
+    for (Int i = n - 1; i >= 0; --i) sol[i] = static_cast<double>(sf[i]);
+}
+
+}  // namespace
+}  // namespace korvane
+
+extern "C" {
+void DSPDAMGsol_internal(LevelRecord *PRE, FactorParams *param, const double *rhs, double *sol,
+                         double *work) {
+    if (PRE->issingle) {
+        korvane::mixed_precision_solve(PRE, param, rhs, sol, work);
+        return;
+    }
+    korvane::amg_sol_internal(PRE, param, rhs, sol, work);
+}
+void SSPDAMGsol_internal(SLevelRecord *PRE, SFactorParams *param, const float *rhs, float *sol,
+                         float *work) {
+    korvane::amg_sol_internal(PRE, param, rhs, sol, work);
+}
+}

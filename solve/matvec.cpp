@@ -1,0 +1,61 @@
+// General, transposed and symmetric CSR matrix-vector products.
+#include "solve/matvec.h"
+
+namespace korvane {
+
+template <class R> void gnl_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
+    if (A.nr <= 0) return;
+    const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
+    const R *a1 = A.a - 1, *x1 = x - 1;
+    R *y1 = y - 1;
+    for (Int i = 1; i <= A.nr; ++i) {
+        R s = R(0);
+        for (Int k = ia1[i]; k < ia1[i + 1]; ++k) s += a1[k] * x1[ja1[k]];
+        y1[i] = s;
+    }
+}
+
+template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
+    for (Int j = 0; j < A.nc; ++j) y[j] = R(0);
+    if (A.nr <= 0) return;
+    const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
+    const R *a1 = A.a - 1, *x1 = x - 1;
+    R *y1 = y - 1;
+    for (Int i = 1; i <= A.nr; ++i)
+        for (Int k = ia1[i]; k < ia1[i + 1]; ++k) y1[ja1[k]] += x1[i] * a1[k];
+}
+
+template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
+    if (A.nr <= 0) return;
+    const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
+    const R *a1 = A.a - 1, *x1 = x - 1;
+    R *y1 = y - 1;
+    // strict triangle as stored
+    for (Int i = 1; i <= A.nr; ++i) {
+        R s = R(0);
+        for (Int k = ia1[i]; k < ia1[i + 1]; ++k)
+            if (ja1[k] != i) s += a1[k] * x1[ja1[k]];
+        y1[i] = s;
+    }
+    // mirror, diagonal included (so the diagonal counts once)
+    for (Int i = 1; i <= A.nr; ++i)
+        for (Int k = ia1[i]; k < ia1[i + 1]; ++k) y1[ja1[k]] += x1[i] * a1[k];
+}
+
+template void gnl_matvec<double>(const double *, double *, const CsrMatrixT<double> &);
+template void gnl_matvec<float>(const float *, float *, const CsrMatrixT<float> &);
+template void gnl_mathvec<double>(const double *, double *, const CsrMatrixT<double> &);
+template void gnl_mathvec<float>(const float *, float *, const CsrMatrixT<float> &);
+template void sym_matvec<double>(const double *, double *, const CsrMatrixT<double> &);
+template void sym_matvec<float>(const float *, float *, const CsrMatrixT<float> &);
+
+}  // namespace korvane
+
+extern "C" {
+void DGNLmatvec(const double *x, double *y, CsrMatrix A) { korvane::gnl_matvec(x, y, A); }
+void SGNLmatvec(const float *x, float *y, SCsrMatrix A) { korvane::gnl_matvec(x, y, A); }
+void DGNLmathvec(const double *x, double *y, CsrMatrix A) { korvane::gnl_mathvec(x, y, A); }
+void SGNLmathvec(const float *x, float *y, SCsrMatrix A) { korvane::gnl_mathvec(x, y, A); }
+void DSYMmatvec(const double *x, double *y, CsrMatrix A) { korvane::sym_matvec(x, y, A); }
+void SSYMmatvec(const float *x, float *y, SCsrMatrix A) { korvane::sym_matvec(x, y, A); }
+}

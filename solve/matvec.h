@@ -1,0 +1,26 @@
+// Products of a compressed-row matrix (1-based, passed by value) with a dense
+// vector. x and y must be different arrays.
+#pragma once
+
+#include "core/records.h"
+
+namespace korvane {
+
+// y(1..nr) := A x
+template <class R> void gnl_matvec(const R *x, R *y, const CsrMatrixT<R> &A);
+// y(1..nc) := A^T x
+template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A);
+// y(1..nr) := A x for a symmetric A stored as one triangle: every stored
+// off-diagonal entry stands for itself and its mirror
+template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A);
+
+}  // namespace korvane
+
+extern "C" {
+void DGNLmatvec(const double *x, double *y, CsrMatrix A);
+void SGNLmatvec(const float *x, float *y, SCsrMatrix A);
+void DGNLmathvec(const double *x, double *y, CsrMatrix A);
+void SGNLmathvec(const float *x, float *y, SCsrMatrix A);
+void DSYMmatvec(const double *x, double *y, CsrMatrix A);
+void SSYMmatvec(const float *x, float *y, SCsrMatrix A);
+}

@@ -1,0 +1,219 @@
+// Solve driver: scales the system by the first level's symmetric scaling,
+// sizes the shared work buffer, runs the reverse-communication loop of the
+// chosen Krylov method (products by DSYMmatvec, preconditioning by the
+// multilevel solve), undoes the scaling and records statistics.
+#include "solve/solver.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/alloc.h"
+#include "core/blas.h"
+#include "core/flags.h"
+#include "core/params.h"
+#include "core/runtime.h"
+#include "solve/amgsol.h"
+#include "solve/krylov.h"
+#include "solve/matvec.h"
+
+// Krylov methods built in their own files; weak so that the driver links
+// while one of them is not part of the build (selecting an absent one is
+// refused below).
+extern "C" {
+typedef void KrylovMethod(const Int *, const double *, double *, Int *, double *, double *);
+__attribute__((weak)) KrylovMethod dsymbcg_;
+__attribute__((weak)) KrylovMethod dbcg_;
+__attribute__((weak)) KrylovMethod dsymqmr_;
+__attribute__((weak)) KrylovMethod dgmres_;
+__attribute__((weak)) KrylovMethod dfgmres_;
+__attribute__((weak)) KrylovMethod dfpcg_;
+}
+
+namespace korvane {
+namespace {
+
+KrylovMethod *method_by_code(Int solvercode) {
+    switch (solvercode) {
+        case 1: return dpcg_;
+        case 2: return dsymbcg_ ? dsymbcg_ : throw std::logic_error("Krylov method sbcg not available");
+        case 3: return dbcg_ ? dbcg_ : throw std::logic_error("Krylov method bcg not available");
+        case 4: return dsymqmr_ ? dsymqmr_ : throw std::logic_error("Krylov method sqmr not available");
+        case 8: return dgmres_ ? dgmres_ : throw std::logic_error("Krylov method gmres not available");
+        case 9: return dfgmres_ ? dfgmres_ : throw std::logic_error("Krylov method fgmres not available");
+        case 21: return dfpcg_ ? dfpcg_ : throw std::logic_error("Krylov method fcg not available");
+        default: return nullptr;
+    }
+}
+
+// The first level's scaling factor i (0-based), widened to double for a
+// single-precision chain.
+struct Scaling {
+    const double *d = nullptr;
+    const float *f = nullptr;
+    double operator[](Int i) const { return d ? d[i] : static_cast<double>(f[i]); }
+};
+
+double user_seconds() {
+    float user = 0, system = 0;
+    evaluate_time(&user, &system);
+    return static_cast<double>(user);
+}
+
+// a(k) of row i, column j := a(k) * col(j) * row(i), or the inverse.
+void scale_matrix(CsrMatrix &A, const Scaling &row, const Scaling &col, bool undo) {
+    for (Int i = 0; i < A.nr; ++i)
+        for (Int k = A.ia[i] - 1; k < A.ia[i + 1] - 1; ++k) {
+            const Int j = A.ja[k] - 1;
+            if (undo)
+                A.a[k] = A.a[k] / (col[j] * row[i]);
+            else
+                A.a[k] = A.a[k] * col[j] * row[i];
+        }
+}
+
+}  // namespace
+
+Int solver_precond_length(const LevelRecord *PREC, const FactorParams *param, Int n) {
+    const Int amgcode = param->iparam[IP_AMGCODE];
+    const Int ncoarse = param->iparam[IP_NCOARSE];
+    const Int m = param->iparam[IP_KRYLOV + KI_RESTART];
+    Int G = 0, H = 0;
+    if (amgcode == 1 || amgcode == 2) {
+        // nB and the links sit at the same offsets in both record layouts
+        const Int S = PREC->issingle
+                          ? amg_remaining_sum(reinterpret_cast<const SLevelRecord *>(PREC))
+                          : amg_remaining_sum(PREC);
+        if (amgcode == 1) {
+            G = 2 * S;
+            H = ncoarse < 0 ? (2 * m + 6) * S : 0;
+        } else {
+            G = 3 * n + 2 * S;
+            H = ncoarse < 0 ? 2 * n + (2 * m + 8) * S : 0;
+        }
+    }
+    return 4 * n + std::max(n, G) + H;
+}
+
+}  // namespace korvane
+
+extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *rhs,
+                             double *sol) {
+    using namespace korvane;
+    korvane_dummy_000();
+    const double t0 = user_seconds();
+    const Int n = A->nr;
+
+    Scaling rowscal, colscal;
+    if (PREC->issingle) {
+        const SLevelRecord *s = reinterpret_cast<const SLevelRecord *>(PREC);
+        rowscal.f = s->rowscal;
+        colscal.f = s->colscal;
+    } else {
+        rowscal.d = PREC->rowscal;
+        colscal.d = PREC->colscal;
+    }
+
+    // Decode the solver options (only the order of the header is read).
+    CsrMatrix header = *A;
+    header.a = nullptr;
+    DSPDAMGsetupparameters(header, param, 1);
+
+    Int *ki = krylov_ints(param) - 1;
+    double *kr = krylov_reals(param) - 1;
+
+    // Size the work buffer before anything is scaled, so that a failed
+    // allocation leaves A, rhs and sol as given. The recorded size changes
+    // only once the allocation has succeeded; the buffer is never shrunk.
+    const Int precond_len = solver_precond_length(PREC, param, n);
+    const Int total = precond_len + ki[KI_WORKLEN];
+    if (param->ndbuff == 0) {
+        param->dbuff = alloc_array<double>(total, "spdAMGsolver:dbuff");
+        param->ndbuff = total;
+    } else if (total > param->ndbuff) {
+        param->dbuff = realloc_array<double>(param->dbuff, total, "spdAMGsolver:dbuff");
+        param->ndbuff = total;
+    }
+    double *kwork = param->dbuff + precond_len;
+
+    scale_matrix(*A, rowscal, colscal, false);
+    for (Int i = 0; i < n; ++i) {
+        sol[i] = sol[i] / colscal[i];
+        rhs[i] = rhs[i] * colscal[i];
+    }
+
+    ki[KI_STATUS] = 0;
+    for (int k = KI_NMATVEC; k <= KI_NRESIDMV; ++k) ki[k] = 0;
+    ki[KI_SPARE] = 0;
+    for (int k = KR_REFNORM; k <= KRYLOV_SLOTS; ++k) kr[k] = 0.0;
+
+    Int nprod = 0;
+    double tprod = 0.0;
+    auto unscale_vectors = [&] {
+        for (Int i = 0; i < n; ++i) {
+            sol[i] = sol[i] * colscal[i];
+            rhs[i] = rhs[i] / colscal[i];
+        }
+    };
+
+    try {
+        KrylovMethod *method = method_by_code(param->iparam[IP_SOLVERCODE]);
+        Int nn = n;
+        bool running = method != nullptr;
+        while (running) {
+            method(&nn, rhs, sol, ki + 1, kr + 1, kwork);
+            double *x = kwork + ki[KI_XPOS] - 1;
+            double *y = kwork + ki[KI_YPOS] - 1;
+            switch (ki[KI_STATUS]) {
+                case KRQ_MATVEC:
+                case KRQ_MATVEC_T: {
+                    const double ta = user_seconds();
+                    ++nprod;
+                    DSYMmatvec(x, y, *A);
+                    tprod += user_seconds() - ta;
+                    break;
+                }
+                case KRQ_LEFT:
+                case KRQ_LEFT_T:
+                    if (ki[KI_SIDE] == 1)
+                        DSPDAMGsol_internal(PREC, param, x, y, param->dbuff);
+                    else
+                        blas::copy(n, x, 1, y, 1);
+                    break;
+                case KRQ_RIGHT:
+                case KRQ_RIGHT_T:
+                    if (ki[KI_SIDE] == 2)
+                        DSPDAMGsol_internal(PREC, param, x, y, param->dbuff);
+                    else
+                        blas::copy(n, x, 1, y, 1);
+                    break;
+                case KRQ_USERTEST:
+                    break;  // the driver has no stopping test of its own
+                default:
+                    running = false;
+                    break;
+            }
+        }
+        if (method == nullptr) ki[KI_STATUS] = 0;
+    } catch (...) {
+        // leave the caller's data as it was given
+        unscale_vectors();
+        scale_matrix(*A, rowscal, colscal, true);
+        throw;
+    }
+
+    unscale_vectors();
+
+    const double t1 = user_seconds();
+    TimingRecord timing;
+    MemoryRecord memory;
+    read_globals(&timing, &memory);
+    timing.t[5] = t1 - t0;
+    timing.t[6] = nprod > 0 ? tprod / static_cast<double>(nprod) : 0.0;
+    timing.t[8] = t1 - timing.t[8];
+    write_globals(&timing, &memory);
+
+    scale_matrix(*A, rowscal, colscal, true);
+
+    param->niter = ki[KI_NMATVEC];
+    return ki[KI_STATUS];
+}

@@ -1,0 +1,20 @@
+// Solve driver: A x = b for a sparse SPD matrix with the Krylov method chosen
+// in the options, preconditioned by a finished multilevel hierarchy.
+#pragma once
+
+#include "core/records.h"
+
+namespace korvane {
+
+// Length of the preconditioner part of dbuff during a solve:
+// 4n + max(n, G) + H (the Krylov work follows it).
+Int solver_precond_length(const LevelRecord *PREC, const FactorParams *param, Int n);
+
+}  // namespace korvane
+
+extern "C" {
+// A: upper triangle with diagonal (scaled in place during the call and
+// restored); rhs scaled and restored; sol: initial guess in, solution out.
+// Returns the final status of the Krylov method (KrylovInts(1)).
+Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *rhs, double *sol);
+}

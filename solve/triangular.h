@@ -1,0 +1,65 @@
+// Triangular solves with one level's incomplete L D L^T factor held in the
+// level's segments of the shared factor storage jlu/alu:
+//   alu(k), k = 1..nB        reciprocal pivot 1/d(k)
+//   jlu(k)..jlu(k+1)-1       positions of row k of D L^T (column jlu(m) > k,
+//                            value alu(m) = d(k) l(jlu(m), k))
+// jlu(nB+1) must hold one past the last position of row nB while a routine
+// runs (callers store LU.nnz + 1 there and restore the old value after).
+// rhs and sol may be the same array in every routine.
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+// sol(1..n) := (L D L^T)^-1 rhs(1..n)
+template <class R>
+void symildlc_solve(std::int64_t n, const R *rhs, R *sol, const R *alu, const std::int64_t *jlu);
+
+// sol(1..nB) := L_B^-1 rhs(1..nB); sol(nB+1..n) := -L_C sol(1..nB)
+template <class R>
+void sympildlc_lsolve(std::int64_t n, std::int64_t nB, const R *rhs, R *sol, const R *alu,
+                      const std::int64_t *jlu);
+
+// sol(nB+1..n) := rhs(nB+1..n); sol(1..nB) := back substitution of the block
+// coupled to that coarse solution
+template <class R>
+void sympildlc_dusolve(std::int64_t n, std::int64_t nB, const R *rhs, R *sol, const R *alu,
+                       const std::int64_t *jlu);
+
+// Runs a triangular solve on a level segment with jlu(nB+1) temporarily set
+// to nnz + 1; the old value is put back afterwards, also when the solve
+// throws.
+template <class F>
+void with_end_mark(std::int64_t *jlu, std::int64_t nB, std::int64_t nnz, F &&solve) {
+    if (jlu == nullptr) {
+        solve();
+        return;
+    }
+    std::int64_t *mark = jlu + nB;  // jlu(nB+1), 1-based
+    const std::int64_t saved = *mark;
+    *mark = nnz + 1;
+    struct Restore {
+        std::int64_t *p;
+        std::int64_t v;
+        ~Restore() { *p = v; }
+    } restore{mark, saved};
+    solve();
+}
+
+}  // namespace korvane
+
+extern "C" {
+void dsymildlcsol_(const std::int64_t *n, const double *rhs, double *sol, const double *alu,
+                   const std::int64_t *jlu);
+void ssymildlcsol_(const std::int64_t *n, const float *rhs, float *sol, const float *alu,
+                   const std::int64_t *jlu);
+void dsympildlclsol_(const std::int64_t *n, const std::int64_t *nB, const double *rhs, double *sol,
+                     const double *alu, const std::int64_t *jlu);
+void ssympildlclsol_(const std::int64_t *n, const std::int64_t *nB, const float *rhs, float *sol,
+                     const float *alu, const std::int64_t *jlu);
+void dsympildlcdusol_(const std::int64_t *n, const std::int64_t *nB, const double *rhs, double *sol,
+                      const double *alu, const std::int64_t *jlu);
+void ssympildlcdusol_(const std::int64_t *n, const std::int64_t *nB, const float *rhs, float *sol,
+                      const float *alu, const std::int64_t *jlu);
+}
