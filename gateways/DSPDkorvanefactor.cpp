@@ -1,0 +1,204 @@
+// [PREC, options] = DSPDkorvanefactor(A, options)
+// [PREC, options, flag, S, tv] = DSPDkorvanefactor(A, options)
+// Builds the multilevel preconditioner of the sparse SPD matrix A (only its
+// lower triangle is read) and returns it as a 1 x nlev struct array with the
+// handles of the native records, plus the options actually used.
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/chain.h"
+#include "core/factor_driver.h"
+#include "core/flags.h"
+#include "core/params.h"
+#include "core/registry.h"
+#include "support/mexconv.h"
+#include "support/mexgate.h"
+#include "support/options.h"
+#include "support/prec_export.h"
+
+namespace {
+
+using namespace korvane::mex;
+
+// The records of the preconditioner this call builds. Until the call hands
+// the preconditioner out, the destructor releases whatever it holds: the
+// whole chain when the factorization completed, otherwise only the two
+// records and the texts they own (the driver has released the rest).
+struct PendingPreconditioner {
+    FactorParams *param = nullptr;
+    LevelRecord *level = nullptr;
+    bool chain_built = false;
+    bool registered = false;
+    korvane::RegistryHandles handles;
+
+    ~PendingPreconditioner() {
+        if (registered) korvane::registry_remove(handles.ptr, handles.param);
+        if (chain_built) DSPDAMGdelete(CsrMatrix(), level, param);
+        if (param) {
+            korvane::release_option_texts(param);
+            FRee(param);
+        }
+        FRee(level);
+    }
+    void hand_out() { param = nullptr, level = nullptr, chain_built = registered = false; }
+};
+
+const char *status_message(Int status) {
+    switch (status) {
+    case -1: return "KORVANE error, data may be wrong.";
+    case -2:
+    case -3:
+    case -7: return "memory overflow, please increase `options.elbow' and retry";
+    case -4: return "Illegal value for `options.lfil'";
+    case -5: return "zero row encountered, please reduce `options.droptol'";
+    case -6: return "zero column encountered, please reduce `options.droptol'";
+    default: return "zero pivot encountered, please reduce `options.droptol'";
+    }
+}
+
+// Applies element 1 of the options struct to the record. Returns the field
+// index of "tv" (or -1) and whether a "typetv" text other than "none" came.
+void apply_options(const mxArray *opts, FactorParams *param, int *tv_field, bool *typetv_used) {
+    *tv_field = -1;
+    *typetv_used = false;
+    const int nf = mxGetNumberOfFields(opts);
+    for (int f = 0; f < nf; ++f) {
+        const char *name = mxGetFieldNameByNumber(opts, f);
+        const mxArray *v = mxGetFieldByNumber(opts, 0, f);
+        if (v && mxIsChar(v)) {
+            if (const TextOption *t = find_text_option(name)) {
+                const std::string text = char_text(v);
+                replace_option_text(param, *t, text, "korvanefactor");
+                if (!std::strcmp(name, "typetv")) *typetv_used = (text != "none");
+            }
+            continue;
+        }
+        if (find_real_option(name) || find_int_option(name)) {
+            apply_numeric_option(param, name, v);
+        } else if (!std::strcmp(name, "coarsereduce")) {
+            const double x = read_option_number(v, name, false);
+            if (x == 0) param->flags &= ~korvane::COARSE_REDUCE;
+            else param->flags |= korvane::COARSE_REDUCE;  // NaN included
+        } else if (!std::strcmp(name, "decoupleconstraints")) {
+            const double x = read_option_number(v, name, false);
+            param->flags &= ~(korvane::DECOUPLE_POS | korvane::DECOUPLE_NEG);
+            if (x > 0) param->flags |= korvane::DECOUPLE_POS;
+            else if (x < 0) param->flags |= korvane::DECOUPLE_NEG;
+        } else if (!std::strcmp(name, "tv")) {
+            *tv_field = f;
+        }
+    }
+}
+
+// Echo of the options: the input's fields in order, known ones with the
+// values the factorization used.
+mxArray *options_echo(const mxArray *opts, const FactorParams *param) {
+    const int nf = mxGetNumberOfFields(opts);
+    std::vector<const char *> names(static_cast<std::size_t>(nf));
+    for (int f = 0; f < nf; ++f) names[f] = mxGetFieldNameByNumber(opts, f);
+    mxArray *out = mxCreateStructMatrix(1, 1, nf, nf ? names.data() : nullptr);
+    if (!out) fail("Could not create structure mxArray");
+    for (int f = 0; f < nf; ++f) {
+        const mxArray *v = mxGetFieldByNumber(opts, 0, f);
+        if (!v) continue;
+        mxArray *e = nullptr;
+        double value = 0;
+        if (mxIsChar(v)) {
+            const TextOption *t = find_text_option(names[f]);
+            const char *text = t ? param->*(t->field) : nullptr;
+            e = mxCreateString(t ? (text ? text : "") : char_text(v).c_str());
+        } else if (is_plain_numeric(v) && mirror_number(param, names[f], &value)) {
+            e = numeric_echo(v, value);
+        } else {
+            e = mxDuplicateArray(v);  // every element of any other field
+        }
+        mxSetFieldByNumber(out, 0, f, e);
+    }
+    return out;
+}
+
+void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    if (nrhs != 2 && nrhs != 4) fail("Two/four input arguments required.");
+    if (nlhs != 2 && nlhs != 5) fail("wrong number of output arguments.");
+    if (!mxIsStruct(prhs[1])) fail("Second input must be a structure.");
+    if (!mxIsNumeric(prhs[0])) fail("First input must be a matrix.");
+    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail("First input must be a square matrix.");
+    if (!mxIsSparse(prhs[0])) fail("KORVANE: input matrix must be in sparse format.");
+    const mxArray *Amx = prhs[0];
+    const mxArray *opts = prhs[1];
+    require_real_double_sparse(Amx);
+    require_struct_element(opts, "the options structure");
+    const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
+    if (resume) fail("KORVANE: continuing an interrupted factorization is not supported.");
+
+    NativeCsr A;
+    convert_lower_to_upper(Amx, "DSPDkorvanefactor", A);
+    const Int n = A.m.nr;
+
+    PendingPreconditioner pre;
+    pre.param = new (korvane::alloc_array<FactorParams>(1, "DSPDkorvanefactor:param")) FactorParams();
+    FactorParams *param = pre.param;
+    DSPDAMGinit(A.m, param);
+
+    int tv_field = -1;
+    bool typetv_used = false;
+    apply_options(opts, param, &tv_field, &typetv_used);
+
+    if (0.125 * param->droptol < param->droptolS) {
+        mexPrintf("!!! KORVANE Warning !!!\n");
+        mexPrintf("`param.droptolS' is recommended to be one order of magnitude less than `param.droptol'\n");
+    }
+
+    // The test vector is copied: the record keeps no reference to host memory.
+    const double *tv_data = nullptr;
+    if (typetv_used && tv_field >= 0) {
+        const mxArray *tv = mxGetFieldByNumber(opts, 0, tv_field);
+        if (!tv || !mxIsDouble(tv) || mxIsComplex(tv) || mxIsSparse(tv) ||
+            static_cast<Int>(mxGetNumberOfElements(tv)) < n)
+            fail("KORVANE: options.tv must be a real full double vector with at least " +
+                 std::to_string(n) + " entries.");
+        tv_data = mxGetPr(tv);
+    }
+    NativeVector tv_copy(tv_data, tv_data ? n : 0, "DSPDkorvanefactor:tv");
+    param->tv = tv_copy.v;
+
+    pre.level = new (korvane::alloc_array<LevelRecord>(1, "DSPDkorvanefactor")) LevelRecord();
+    LevelRecord *level = pre.level;
+
+    const Int status = DSPDAMGfactor(&A.m, level, param);
+    if (param->tv == tv_copy.v) param->tv = nullptr;
+    if (status != 0) fail(status_message(status));  // the driver released the chain
+    pre.chain_built = true;
+
+    // An empty matrix gives no level: no struct element could carry the
+    // handles, so the records are released when the call ends.
+    const bool keep = level->nlev > 0 || param->interruptflag != 0;
+    if (keep) {
+        pre.handles = korvane::registry_register(level, param);
+        pre.registered = true;
+    }
+
+    if (nlhs == 5) {
+        plhs[2] = mxCreateDoubleScalar(static_cast<double>(param->interruptflag));
+        if (param->interruptflag == 0) {
+            plhs[3] = mxCreateDoubleMatrix(0, 0, mxREAL);
+            plhs[4] = mxCreateDoubleMatrix(0, 0, mxREAL);
+        } else {
+            plhs[3] = export_interrupt_matrix(param->A);
+            plhs[4] = mxCreateDoubleMatrix(n, 1, mxREAL);
+            if (param->tv && n > 0) std::memcpy(mxGetPr(plhs[4]), param->tv, static_cast<std::size_t>(n) * sizeof(double));
+        }
+    }
+    plhs[1] = options_echo(opts, param);
+    plhs[0] = export_preconditioner(level, param, pre.handles.ptr, pre.handles.param);
+    if (keep) pre.hand_out();
+}
+
+}  // namespace
+
+KORVANE_MEX_ENTRY(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    run_gateway([&] { factor_gateway(nlhs, plhs, nrhs, prhs); });
+}

@@ -1,0 +1,142 @@
+// [x, options] = DSPDkorvanesolver(A, PREC, options, b, x0): solves A x = b
+// by the Krylov method of the options, preconditioned by PREC, from x0. The
+// options are written into the preconditioner's parameter record and echoed
+// with the iteration count "niter".
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/flags.h"
+#include "solve/solver.h"
+#include "support/mexconv.h"
+#include "support/mexgate.h"
+#include "support/options.h"
+
+namespace {
+
+using namespace korvane::mex;
+
+bool is_numeric_option(const char *name) { return find_real_option(name) || find_int_option(name); }
+
+// Reads every known numeric option once without storing it, so that a bad
+// value is refused before the record changes.
+void check_options(const mxArray *opts) {
+    const int nf = mxGetNumberOfFields(opts);
+    for (int f = 0; f < nf; ++f) {
+        const char *name = mxGetFieldNameByNumber(opts, f);
+        const mxArray *v = mxGetFieldByNumber(opts, 0, f);
+        if (v && mxIsChar(v)) continue;
+        if (const korvane::mex::RealOption *r = find_real_option(name))
+            read_option_number(v, name, r->field == &FactorParams::elbow);
+        else if (find_int_option(name))
+            read_option_number(v, name, true);
+    }
+}
+
+void apply_options(const mxArray *opts, FactorParams *param) {
+    const int nf = mxGetNumberOfFields(opts);
+    for (int f = 0; f < nf; ++f) {
+        const char *name = mxGetFieldNameByNumber(opts, f);
+        const mxArray *v = mxGetFieldByNumber(opts, 0, f);
+        if (v && mxIsChar(v)) {
+            if (const TextOption *t = find_text_option(name))
+                replace_option_text(param, *t, char_text(v), "korvanesolver");
+        } else if (is_numeric_option(name)) {
+            apply_numeric_option(param, name, v);
+        }
+    }
+}
+
+mxArray *options_echo(const mxArray *opts, const FactorParams *param, double niter) {
+    const int nf = mxGetNumberOfFields(opts);
+    std::vector<const char *> names;
+    int niter_field = -1;
+    for (int f = 0; f < nf; ++f) {
+        names.push_back(mxGetFieldNameByNumber(opts, f));
+        if (!std::strcmp(names.back(), "niter")) niter_field = f;
+    }
+    if (niter_field < 0) {
+        niter_field = nf;
+        names.push_back("niter");
+    }
+    mxArray *out = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
+    if (!out) fail("Could not create structure mxArray\n");
+    for (int f = 0; f < nf; ++f) {
+        if (f == niter_field) continue;
+        const mxArray *v = mxGetFieldByNumber(opts, 0, f);
+        if (!v) continue;
+        mxArray *e = nullptr;
+        double value = 0;
+        if (mxIsChar(v)) {
+            const TextOption *t = find_text_option(names[f]);
+            const char *text = t ? param->*(t->field) : nullptr;
+            e = mxCreateString(t ? (text ? text : "") : char_text(v).c_str());
+        } else if (is_plain_numeric(v) && mirror_number(param, names[f], &value)) {
+            e = numeric_echo(v, value);  // in the class of the given field
+        } else {
+            e = mxDuplicateArray(v);  // other fields pass through whole
+        }
+        mxSetFieldByNumber(out, 0, f, e);
+    }
+    mxSetFieldByNumber(out, 0, niter_field, mxCreateDoubleScalar(niter));
+    return out;
+}
+
+void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    if (nrhs != 5) fail("five input arguments required.");
+    if (nlhs != 2) fail("Too many output arguments.");
+    if (!mxIsStruct(prhs[2])) fail("Third input must be a structure.");
+    if (!mxIsNumeric(prhs[0])) fail("First input must be a matrix.");
+    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail("First input must be a square matrix.");
+    if (!mxIsSparse(prhs[0])) fail("KORVANE: input matrix must be in sparse format.");
+    const mxArray *Amx = prhs[0];
+    const mxArray *opts = prhs[2];
+    require_real_double_sparse(Amx);
+    require_struct_element(opts, "the options structure");
+
+    // Everything is checked before a record is written.
+    const Preconditioner pre = find_preconditioner(prhs[1], HandleMatch::Exact);
+    require_complete(pre);
+    const Int n = static_cast<Int>(mxGetM(Amx));
+    if (n != pre.level->n)
+        fail("KORVANE: the order of the matrix (" + std::to_string(n) +
+             ") differs from the order of the preconditioner (" + std::to_string(pre.level->n) + ").");
+    const double *b = require_double_vector(prhs[3], n, "the right-hand side b");
+    const double *x0 = require_double_vector(prhs[4], n, "the initial guess x0");
+    check_options(opts);
+
+    NativeCsr A;
+    convert_lower_to_upper(Amx, "DSPDkorvanesolver", A);
+    FactorParams *param = pre.param;
+    apply_options(opts, param);
+    NativeVector rhs(b, n, "DSPDkorvanesolver:rhs");
+    NativeVector sol(x0, n, "DSPDkorvanesolver:sol");
+
+    const Int status = DSPDAMGsolver(&A.m, pre.level, param, rhs.v, sol.v);
+
+    const double niter = static_cast<double>(param->iparam[korvane::IP_KRYLOV + 7]);
+    plhs[1] = options_echo(opts, param, niter);
+    plhs[0] = mxCreateDoubleMatrix(n, 1, mxREAL);
+    if (n > 0) std::memcpy(mxGetPr(plhs[0]), sol.v, static_cast<std::size_t>(n) * sizeof(double));
+
+    if (status == 0) return;
+    if (status == -1) {
+        mexPrintf("!!! KORVANE Warning !!!\n");
+        mexPrintf("number of iteration steps exceeded its limit.\nEither increase `options.maxit'\n"
+                  " or recompute KORVANE preconditioner using a smaller `options.droptol'");
+        return;
+    }
+    if (status == -2) fail("not enough workspace provided.");
+    if (status == -3)
+        fail("iterative solver breaks down.\nMost likely you need to recompute KORVANE "
+             "preconditioner using a smaller `options.droptol'");
+    mexPrintf("iterative solver exited with error code %lld", static_cast<long long>(status));
+    fail(".");
+}
+
+}  // namespace
+
+KORVANE_MEX_ENTRY(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    run_gateway([&] { solver_gateway(nlhs, plhs, nrhs, prhs); });
+}

@@ -1,0 +1,125 @@
+// Failures of the multilevel factorization driver: every failing status
+// releases the chain and the shared buffers and hands the caller's matrix
+// back bit for bit; an allocation failure that propagates does the same.
+// Run under AddressSanitizer these tests also show that nothing leaks and
+// nothing is released twice.
+#include "reorder/callbacks.h"
+#include "test_factor_driver_fixture.h"
+
+namespace {
+
+using namespace korvane::test;
+using korvane::Int;
+
+// Identity order, no scaling, the first three unknowns as the block.
+Int first_three(CsrMatrix, double *, double *, Int *, Int *, Int *nB, FactorParams *) {
+    *nB = 3;
+    return 0;
+}
+
+// B = 4I (3x3) coupled by 0.5 to a block whose Schur complement
+// diag(2,-1,2) + 0.1 offdiag - 0.1875 ones is indefinite at its second
+// leading minor; the remainder is full, so level 2 is factored dense.
+Csr indefinite_remainder() {
+    Dense d(6);
+    for (Int i = 0; i < 3; ++i) d(i, i) = 4.0;
+    for (Int i = 0; i < 3; ++i)
+        for (Int j = 3; j < 6; ++j) d(i, j) = d(j, i) = 0.5;
+    const double diag[3] = {2.0, -1.0, 2.0};
+    for (Int i = 3; i < 6; ++i)
+        for (Int j = 3; j < 6; ++j) d(i, j) = i == j ? diag[i - 3] : 0.1;
+    return upper_from_dense(d);
+}
+
+Csr with_zero_diagonal() {
+    Csr c = laplace2d(6, 6);
+    c.a[c.ia[4] - 1] = 0.0;  // row 5: its diagonal comes first
+    return c;
+}
+
+// Row 2 stores nothing (its diagonal is missing, its coupling to row 1 is
+// stored in row 1).
+Csr with_empty_row() {
+    Csr c;
+    c.n = 3;
+    c.ia = {1, 3, 3, 4};
+    c.ja = {1, 2, 3};
+    c.a = {2.0, -1.0, 2.0};
+    return c;
+}
+
+void expect_released(const DriverRun &run) {
+    EXPECT_EQ(run.param->jlu, nullptr);
+    EXPECT_EQ(run.param->alu, nullptr);
+    EXPECT_EQ(run.param->njlu, 0);
+    EXPECT_EQ(run.param->nalu, 0);
+    EXPECT_EQ(run.param->ibuff, nullptr);
+    EXPECT_EQ(run.param->dbuff, nullptr);
+    EXPECT_EQ(run.prec->A.nr, 0);
+    EXPECT_EQ(run.param->iparam[korvane::IP_SCALEOPTIONS] & korvane::CONTEXT_MASK, 0);
+}
+
+TEST(FactorDriverFailures, StatusReleasesChainAndRestoresMatrix) {
+    struct Case {
+        const char *name;
+        Csr matrix;
+        void (*options)(FactorParams *);
+        Int expected;  // 0: any positive status
+    };
+    const Case cases[] = {
+        {"zero diagonal", with_zero_diagonal(), [](FactorParams *) {}, -5},
+        {"empty row", with_empty_row(), [](FactorParams *) {}, -5},
+        {"empty row, no reordering", with_empty_row(),
+         [](FactorParams *P) {
+             P->ordering = "test";  // keeps the flags below
+             P->flags &= ~(korvane::REORDER_FIRST | korvane::FINAL_PIVOTING);
+         },
+         -5},
+        {"elbow beyond any size", laplace2d(8, 8), [](FactorParams *P) { P->elbow = 1e300; }, -2},
+        {"indefinite dense remainder", indefinite_remainder(),
+         [](FactorParams *P) {
+             P->ordering = "test";
+             P->firstreorder = P->levelreorder = first_three;
+             P->flags &= ~korvane::FINAL_PIVOTING;
+         },
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Csr input = scramble_rows(c.matrix, 11);
+        DriverRun run(input);
+        c.options(run.param);
+        const Int status = run.run();
+        EXPECT_EQ(status, c.expected);
+        EXPECT_TRUE(same_bits(run.m, input));
+        expect_released(run);
+    }
+}
+
+// Throws an allocation failure from the reordering of level 2.
+Int amd_failing_later(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                      FactorParams *param) {
+    if (param->iparam[korvane::IP_SCALEOPTIONS] & korvane::CONTEXT_LATER)
+        korvane::alloc_array<double>(-1, "test:level 2");
+    return DGNLperm_amd(A, rowscal, colscal, p, invq, nB, param);
+}
+
+TEST(FactorDriverFailures, AllocationFailureReleasesChainAndRestoresMatrix) {
+    for (bool discard : {true, false}) {
+        SCOPED_TRACE(discard ? "DISCARDA" : "kept matrices");
+        const Csr input = scramble_rows(laplace2d(20, 20), 2);
+        DriverRun run(input);
+        run.param->ordering = "test";
+        run.param->firstreorder = run.param->levelreorder = amd_failing_later;
+        run.param->flags &= ~korvane::FINAL_PIVOTING;
+        run.param->dparam[korvane::DP_DENSEFACTOR] = 0;  // level 2 is reordered
+        if (!discard) run.param->flags &= ~korvane::DISCARDA;
+        EXPECT_THROW(run.run(), korvane::AllocError);
+        EXPECT_TRUE(same_bits(run.m, input));
+        expect_released(run);
+        // the first record may be released by the caller alone now
+        EXPECT_EQ(run.prec->nlev, 2);
+    }
+}
+
+}  // namespace
