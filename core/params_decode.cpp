@@ -29,28 +29,52 @@ template <class R> struct CallbackPair {
     ReorderCallbackT<R> final;  // finalreorder
 };
 
-// Plain callbacks of an ordering row. The nested-dissection, RCM, AMF and
-// MMD callbacks are not part of the library yet: their rows are empty and
-// act like an unrecognised ordering (the slots stay as they are).
+// Plain callbacks of an ordering row. The nested-dissection callbacks are
+// not part of the library yet: their rows are empty and act like an
+// unrecognised ordering (the slots stay as they are).
 template <class R> CallbackPair<R> plain_callbacks(int row) {
     switch (row) {
         case kAmd: return {ReorderBuilds<R>::amd, ReorderBuilds<R>::pp};
+        case kRcm: return {GraphOrderingBuilds<R>::rcm, ReorderBuilds<R>::pp};
+        case kAmf: return {GraphOrderingBuilds<R>::amf, ReorderBuilds<R>::pp};
+        case kMmd: return {GraphOrderingBuilds<R>::mmd, ReorderBuilds<R>::pp};
         case kNone: return {ReorderBuilds<R>::null, ReorderBuilds<R>::pp};
         default: return {nullptr, nullptr};
     }
 }
 
-// Constrained callbacks (indexvector given): none of them is built yet.
-template <class R> CallbackPair<R> constrained_callbacks(int) { return {nullptr, nullptr}; }
+// Constrained callbacks (indexvector given). "rcm" and "mmd" have no
+// constrained form: their plain callbacks serve, with the plain final
+// pivoting. The other constrained callbacks are not built yet: their rows
+// act like an unrecognised ordering.
+template <class R> CallbackPair<R> constrained_callbacks(int row) {
+    switch (row) {
+        case kRcm: return {GraphOrderingBuilds<R>::rcm, ReorderBuilds<R>::pp};
+        case kMmd: return {GraphOrderingBuilds<R>::mmd, ReorderBuilds<R>::pp};
+        default: return {nullptr, nullptr};
+    }
+}
+
+// Fine/coarse callbacks (FCpart "yes"), with the test-vector form when
+// typetv is not "none". The members on nested dissection, RCM, AMF and MMD
+// are not part of the library yet: their rows act like an unrecognised
+// ordering.
+template <class R> CallbackPair<R> fc_callbacks(int row, bool with_tv) {
+    switch (row) {
+        case kAmd: return {with_tv ? ReorderBuilds<R>::amd_fcv : ReorderBuilds<R>::amd_fc, ReorderBuilds<R>::pp};
+        case kNone: return {with_tv ? ReorderBuilds<R>::fcv : ReorderBuilds<R>::fc, ReorderBuilds<R>::pp};
+        default: return {nullptr, nullptr};
+    }
+}
 
 // Step 2 of side 0: the three reorder slots from FCpart, typetv, ordering.
 template <class R> void decode_callbacks(FactorParamsT<R> *param) {
     if (option_empty(param->FCpart)) return;
-    bool constrained = false;
-    if (option_matches(param->FCpart, "yes")) {
+    const bool fc = option_matches(param->FCpart, "yes");
+    bool constrained = false, with_tv = false;
+    if (fc) {
         if (option_empty(param->typetv)) return;
-        // The fine/coarse callbacks are not built yet; the plain ones serve
-        // in their place.
+        with_tv = !option_matches(param->typetv, "none");
     } else {
         constrained = param->indexvector != nullptr;
     }
@@ -67,7 +91,9 @@ template <class R> void decode_callbacks(FactorParamsT<R> *param) {
         param->flags &= ~FINAL_PIVOTING;
         return;
     }
-    const CallbackPair<R> cb = constrained ? constrained_callbacks<R>(row) : plain_callbacks<R>(row);
+    const CallbackPair<R> cb = fc            ? fc_callbacks<R>(row, with_tv)
+                               : constrained ? constrained_callbacks<R>(row)
+                                             : plain_callbacks<R>(row);
     if (cb.level == nullptr) return;
     param->firstreorder = cb.level;
     param->levelreorder = cb.level;
@@ -141,6 +167,11 @@ template <class R> void factor_side(CsrMatrixT<R> A, FactorParamsT<R> *param) {
         FRee(param->valuepartial);
         param->valuepartial = calloc_array<R>(2 * n, "spdAMGsetupparameters:param->valuepartial");
         std::copy(param->valuevector, param->valuevector + n, param->valuepartial);
+    } else if (param->indexvector != nullptr) {
+        // marks without values: the level kernel shifts the diagonals of
+        // the constrained unknowns by valuepartial, here by 0
+        FRee(param->valuepartial);
+        param->valuepartial = calloc_array<R>(2 * n, "spdAMGsetupparameters:param->valuepartial");
     }
 
     // 6. test vector in use: ones unless a static or dynamic one was given
@@ -193,7 +224,9 @@ template <class R> void solver_side(CsrMatrixT<R> A, FactorParamsT<R> *param) {
 
     ip[IP_NCOARSE] = param->ncoarse;
     param->dparam[DP_KRYLOV + 1] = param->restol;
-    kint[5] = param->nrestart;
+    // a restart / truncation length below 0 has no window: it acts as 0, so
+    // that no Krylov or inner-solve work size becomes zero or negative
+    kint[5] = std::max<Int>(param->nrestart, 0);
 
     if (!option_empty(param->presmoother)) {
         const char *s = param->presmoother;

@@ -30,3 +30,132 @@ Int SSPDperm_pp(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq,
                 SFactorParams *param);
 
 }
+
+// Fine/coarse callbacks (FCpart "yes"): the level's unknowns are split into
+// fine and coarse ones by strong connections; p lists the fine unknowns
+// first and nB is their number. The _fcv forms weight the split by the test
+// vector of FactorParams, which they leave as it was.
+extern "C" {
+
+// The split's own order (strength threshold 0.25).
+Int DSYMperm_fc(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                FactorParams *param);
+Int SSYMperm_fc(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                SFactorParams *param);
+Int DSYMperm_fcv(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                 FactorParams *param);
+Int SSYMperm_fcv(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                 SFactorParams *param);
+
+// AMD order within each class (strength threshold 1/condest); 0 also when
+// AMD reports jumbled rows, AMD's status when it is negative.
+Int DSYMperm_amd_fc(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                    FactorParams *param);
+Int SSYMperm_amd_fc(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                    SFactorParams *param);
+Int DSYMperm_amd_fcv(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                     FactorParams *param);
+Int SSYMperm_amd_fcv(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                     SFactorParams *param);
+
+}
+
+// Graph orderings: reverse Cuthill-McKee ("rcm"), quotient minimum degree
+// ("mmd") and approximate minimum fill ("amf") on the graph of A + A^T. The
+// RCM callback defers the unknowns of much denser rows behind the others and
+// sets nB to the number of the rest; the others set nB = n. Status 0 or -5
+// (scaling); the AMF callback returns -1 when its ordering reports an
+// inconsistent graph.
+extern "C" {
+
+Int DSPDperm_rcm(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                 FactorParams *param);
+Int SSPDperm_rcm(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                 SFactorParams *param);
+Int DGNLperm_mmd(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                 FactorParams *param);
+Int SGNLperm_mmd(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                 SFactorParams *param);
+Int DGNLperm_amf(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                 FactorParams *param);
+Int SGNLperm_amf(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                 SFactorParams *param);
+
+}
+
+namespace korvane {
+
+// Graph of A + A^T (with diagonal) for the graph orderings: row starts into
+// rowstarts, columns into param->ispare when it holds 2 nnz(A) entries, else
+// into an allocated array; true when B->ja was allocated (release it with
+// free_array). B->ia[n+1] is positive on return.
+template <class R>
+bool ordering_graph(CsrMatrixT<R> *B, const CsrMatrixT<R> &A, Int *rowstarts, FactorParamsT<R> *param);
+
+// The ordering steps of the three callbacks after the scaling preamble:
+// p and invq (1-based) and nB from the pattern of A, ibuff grown as each
+// needs; ia/ja and the values of A are only read. Status as the callbacks.
+template <class R> Int rcm_order(const CsrMatrixT<R> &A, Int *p, Int *invq, Int *nB, FactorParamsT<R> *param);
+template <class R> Int mmd_order(const CsrMatrixT<R> &A, Int *p, Int *invq, Int *nB, FactorParamsT<R> *param);
+template <class R> Int amf_order(const CsrMatrixT<R> &A, Int *p, Int *invq, Int *nB, FactorParamsT<R> *param);
+
+// Dense-row threshold of the RCM deferral for the degrees d[0..n-1] of a
+// level with nnz stored entries (the sums formed in the precision R).
+template <class R> Int rcm_dense_threshold(Int n, Int nnz, const Int *d);
+
+}  // namespace korvane
+
+// Constrained callbacks (a constraint vector was given): the level's marks
+// param->indexpartial (0 free, k > 0 the k-th constrained unknown) keep the
+// constrained unknowns last, by constraint number; nB is the number of free
+// unknowns (of the preselected free ones for the final pivoting). The
+// scaling takes the caller's valuevector for the constrained unknowns on the
+// first level and the factor 1 on every other. Status 0, -5 (scaling), -1
+// when the marks are not exactly 1..m (each once) or the AMF ordering
+// failed, or CAMD's negative status.
+extern "C" {
+
+Int DGNLperm_camd(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                  FactorParams *param);
+Int SGNLperm_camd(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                  SFactorParams *param);
+Int DGNLperm_cnull(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                   FactorParams *param);
+Int SGNLperm_cnull(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                   SFactorParams *param);
+Int DGNLperm_camf(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                  FactorParams *param);
+Int SGNLperm_camf(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                  SFactorParams *param);
+Int DSPDperm_cpp(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                 FactorParams *param);
+Int SSPDperm_cpp(SCsrMatrix A, float *rowscal, float *colscal, Int *p, Int *invq, Int *nB,
+                 SFactorParams *param);
+
+}
+
+// Matching-based and diagonal-dominance callbacks named by the defaults for
+// general and symmetric indefinite matrices (double precision only).
+extern "C" {
+
+// General matrices: row/column scaling by the largest magnitudes and by a
+// maximum-product matching, then AMD; p and invq order rows and columns
+// differently (flag 0x10000: symmetric 1x1/2x2 block order instead).
+// nB = n; status of AMD.
+Int DGNLperm_mc64_amd(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                      FactorParams *param);
+
+// Symmetric indefinite matrices (one triangle): scaling preamble, symmetric
+// matching scaling, 1x1/2x2 blocks from the matching (or blockstructure
+// with flag 0x200000) ordered by AMD; invq = inverse of p, nB = n. Status 0,
+// -5, AMD's status, or -8 when blockstructure leaves a block empty.
+Int DSYMperm_mc64_amd(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                      FactorParams *param);
+
+// Final pivoting of general matrices: scaling preamble, then a greedy block
+// of diagonally dominant pivots (nB of them) with separate row and column
+// orders, the rest in natural order. Status 0 or -5.
+Int DGNLperm_pq(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *invq, Int *nB,
+                FactorParams *param);
+
+}

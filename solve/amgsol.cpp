@@ -5,32 +5,14 @@
 #include "solve/amgsol.h"
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "core/alloc.h"
 #include "core/blas.h"
 #include "core/flags.h"
 #include "core/params.h"
+#include "solve/amgcycles.h"
 #include "solve/matvec.h"
 #include "solve/triangular.h"
-
-// The cycles live in their own files. The references are weak so that the
-// library also links while a cycle is not part of the build; calling a cycle
-// that is absent is refused below.
-extern "C" {
-__attribute__((weak)) void DSPDAMGsol1(LevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
-                                       Int offset, Int savepos, Int krylovpos, FactorParams *param,
-                                       double *sol, double *work);
-__attribute__((weak)) void DSPDAMGsol2(LevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
-                                       Int offset, Int savepos, Int krylovpos, FactorParams *param,
-                                       double *sol, double *work);
-__attribute__((weak)) void SSPDAMGsol1(SLevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
-                                       Int offset, Int savepos, Int krylovpos, SFactorParams *param,
-                                       float *sol, float *work);
-__attribute__((weak)) void SSPDAMGsol2(SLevelRecord *PRE, Int lev, Int n, Int nsave, Int nkrylov,
-                                       Int offset, Int savepos, Int krylovpos, SFactorParams *param,
-                                       float *sol, float *work);
-}
 
 namespace korvane {
 namespace {
@@ -156,7 +138,6 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
         const Int g = (amgcode == 2 ? n : 0) + sum;
         const Int h = (amgcode == 2 ? 2 * n : 0) + (param->iparam[IP_NCOARSE] < 0 ? (2 * nrestart + 6) * sum : 0);
         CycleFn<R> cycle = cycle_routine(amgcode, sol);
-        if (cycle == nullptr) throw std::logic_error("multilevel cycle requested but not available");
         for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
         cycle(PRE, 1, n, g, h, 0, 0, 0, param, sol, work);
         return;

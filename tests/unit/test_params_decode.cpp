@@ -38,6 +38,9 @@ constexpr Int kUnchangedFlags = 0x8FD1 & ~0xC00;
 
 TEST(ParamsDecode, CallbackTable) {
     const ReorderCallback amd = DGNLperm_amd, nul = DGNLperm_null, pp = DSPDperm_pp;
+    const ReorderCallback amdfc = DSYMperm_amd_fc, amdfcv = DSYMperm_amd_fcv, fc = DSYMperm_fc,
+                          fcv = DSYMperm_fcv;
+    const ReorderCallback rcm = DSPDperm_rcm, amf = DGNLperm_amf, mmd = DGNLperm_mmd;
     const ReorderCallback m1 = DSPDperm_pp, m2 = DGNLperm_null, m3 = DGNLperm_amd;  // the marks
     struct Case {
         const char *ordering, *fcpart, *typetv;
@@ -54,24 +57,43 @@ TEST(ParamsDecode, CallbackTable) {
         {"none", "none", "none", false, nul, nul, pp, kC80, "none"},
         {"pp", "none", "none", false, pp, pp, pp, kPp, "none"},
         {"ppx", "none", "none", false, pp, pp, pp, kPp, "none"},
-        // orderings whose callbacks are not built yet act as unrecognised
+        // nested dissection is not built yet: it acts as unrecognised
         {"metisn", "none", "none", false, m1, m2, m3, kNone, "none"},
         {"metisnd", "none", "none", false, m1, m2, m3, kNone, "none"},
         {"metise", "none", "none", false, m1, m2, m3, kNone, "none"},
-        {"rcmx", "none", "none", false, m1, m2, m3, kNone, "none"},
-        {"amf", "none", "none", false, m1, m2, m3, kNone, "none"},
-        {"mmd", "none", "none", false, m1, m2, m3, kNone, "none"},
+        {"rcmx", "none", "none", false, rcm, rcm, pp, kC80, "none"},
+        {"amf", "none", "none", false, amf, amf, pp, kC80, "none"},
+        {"mmd", "none", "none", false, mmd, mmd, pp, kC80, "none"},
         {"", "none", "none", false, m1, m2, m3, kNone, "none"},
         {"xyz", "none", "none", false, m1, m2, m3, kNone, "none"},
         // empty FCpart skips the step
         {"amd", "", "none", false, m1, m2, m3, kNone, ""},
         // "yes" with an empty typetv skips the step
         {"amd", "yes", "", false, m1, m2, m3, kNone, "yes"},
-        // "yes": the plain callbacks stand in for the fine/coarse ones
-        {"amd", "yes", "none", false, amd, amd, pp, kC80, "yes"},
-        {"none", "yesplease", "dynamic", false, nul, nul, pp, kC80, "yesplease"},
+        // "yes": the fine/coarse column, the test-vector form unless "none"
+        {"amd", "yes", "none", false, amdfc, amdfc, pp, kC80, "yes"},
+        {"amdx", "yes", "nonex", false, amdfc, amdfc, pp, kC80, "yes"},
+        {"amd", "yes", "static", false, amdfcv, amdfcv, pp, kC80, "yes"},
+        {"amd", "yes", "dynamic", false, amdfcv, amdfcv, pp, kC80, "yes"},
+        {"amd", "yes", "non", false, amdfcv, amdfcv, pp, kC80, "yes"},  // not "none"
+        {"none", "yes", "none", false, fc, fc, pp, kC80, "yes"},
+        {"none", "yesplease", "dynamic", false, fcv, fcv, pp, kC80, "yesplease"},
+        {"none", "yes", "static", false, fcv, fcv, pp, kC80, "yes"},
         {"pp", "yes", "static", false, pp, pp, pp, kPp, "yes"},
-        {"amd", "yes", "none", true, amd, amd, pp, kC80, "yes"},
+        {"pp", "yes", "none", false, pp, pp, pp, kPp, "yes"},
+        // the constraint vector does not select the constrained column
+        {"amd", "yes", "none", true, amdfc, amdfc, pp, kC80, "yes"},
+        {"none", "yes", "static", true, fcv, fcv, pp, kC80, "yes"},
+        // fine/coarse members not built yet act as unrecognised
+        {"metisn", "yes", "none", false, m1, m2, m3, kNone, "yes"},
+        {"metise", "yes", "static", false, m1, m2, m3, kNone, "yes"},
+        {"rcm", "yes", "none", false, m1, m2, m3, kNone, "yes"},
+        {"amf", "yes", "dynamic", false, m1, m2, m3, kNone, "yes"},
+        {"mmd", "yes", "none", false, m1, m2, m3, kNone, "yes"},
+        {"Amd", "yes", "none", false, m1, m2, m3, kNone, "yes"},
+        {"", "yes", "none", false, m1, m2, m3, kNone, "yes"},
+        // "ye" is not "yes": with a test vector FCpart becomes "none"
+        {"amd", "ye", "static", false, amd, amd, pp, kC80, "none"},
         // not "yes" with a test vector: FCpart becomes "none", plain column
         {"amd", "no", "static", false, amd, amd, pp, kC80, "none"},
         {"amd", "", "dynamic", false, amd, amd, pp, kC80, "none"},
@@ -79,6 +101,9 @@ TEST(ParamsDecode, CallbackTable) {
         // constrained column: none of its callbacks is built yet, "pp" is
         {"amd", "none", "none", true, m1, m2, m3, kNone, "none"},
         {"none", "none", "none", true, m1, m2, m3, kNone, "none"},
+        // "rcm" and "mmd" have no constrained form: the plain ones serve
+        {"rcm", "none", "none", true, rcm, rcm, pp, kC80, "none"},
+        {"mmd", "none", "none", true, mmd, mmd, pp, kC80, "none"},
         {"pp", "none", "none", true, pp, pp, pp, kPp, "none"},
     };
     const Int n = 4;
@@ -107,21 +132,30 @@ TEST(ParamsDecode, CallbackTable) {
 
 TEST(ParamsDecode, SingleRecordGetsSingleCallbacks) {
     struct Case {
-        const char *ordering;
+        const char *ordering, *fcpart, *typetv;
         SReorderCallback first, final;
     };
-    const Case cases[] = {{"amd", SGNLperm_amd, SSPDperm_pp},
-                          {"none", SGNLperm_null, SSPDperm_pp},
-                          {"pp", SSPDperm_pp, SSPDperm_pp}};
+    const Case cases[] = {{"amd", "none", "none", SGNLperm_amd, SSPDperm_pp},
+                          {"none", "none", "none", SGNLperm_null, SSPDperm_pp},
+                          {"pp", "none", "none", SSPDperm_pp, SSPDperm_pp},
+                          {"amd", "yes", "none", SSYMperm_amd_fc, SSPDperm_pp},
+                          {"amd", "yes", "static", SSYMperm_amd_fcv, SSPDperm_pp},
+                          {"none", "yes", "none", SSYMperm_fc, SSPDperm_pp},
+                          {"none", "yes", "dynamic", SSYMperm_fcv, SSPDperm_pp}};
+    float tv[3] = {1, 2, 3};
     for (const Case &c : cases) {
         SFactorParams s;
         SSPDAMGinit(order<float>(3), &s);
         s.firstreorder = s.levelreorder = s.finalreorder = nullptr;
         s.ordering = c.ordering;
+        s.FCpart = c.fcpart;
+        s.typetv = c.typetv;
+        s.tv = tv;
         SSPDAMGsetupparameters(order<float>(3), &s, 0);
         EXPECT_EQ(s.firstreorder, c.first) << c.ordering;
         EXPECT_EQ(s.levelreorder, c.first) << c.ordering;
         EXPECT_EQ(s.finalreorder, c.final) << c.ordering;
+        SSPDAMGdeleteparameters(order<float>(3), &s);
     }
 }
 

@@ -1,0 +1,64 @@
+% DSPDkorvanesolver with every Krylov method by its option name: each one
+% solves an SPD Poisson system with the multilevel preconditioner, with the
+% default stopping test and with a residual-free start; short restart
+% lengths of GMRES end with the workspace message.
+1;
+function A = laplace2d(m)
+  e = ones(m, 1);
+  T = spdiags([-e 2*e -e], -1:1, m, m);
+  A = kron(speye(m), T) + kron(T, speye(m));
+end
+
+function expect_error(msg, f)
+  got = '';
+  try
+    f();
+  catch err
+    got = regexprep(err.message, '^\w+korvane\w*: ', '', 'once');
+  end
+  assert(strcmp(got, msg), 'expected error "%s", got "%s"', msg, got);
+end
+
+function call_outputs(k, f, varargin)
+  out = cell(1, k);
+  [out{:}] = f(varargin{:});
+end
+
+A = laplace2d(20);
+n = rows(A);
+xs = sin((1:n)' / 7);
+b = A * xs;
+x0 = zeros(n, 1);
+[P, po] = DSPDkorvanefactor(A, struct('droptol', 1e-2));
+
+solvers = {'cg', 'fcg', 'gmres', 'fgmres', 'bcg', 'sbcg', 'sqmr'};
+for k = 1:numel(solvers)
+  s = solvers{k};
+  for nr = [2 8]
+    o = struct('solver', s, 'restol', 1e-10, 'maxit', 500, 'nrestart', nr);
+    [x, e] = DSPDkorvanesolver(A, P, o, b, x0);
+    assert(strcmp(e.solver, s), 'solver %s echoed as %s', s, e.solver);
+    assert(norm(x - xs) <= 1e-6 * norm(xs), '%s nrestart %d: error %g', s, nr, norm(x - xs) / norm(xs));
+    assert(e.niter >= 2 && e.niter < 500, '%s: %d products', s, e.niter);
+    % starting at the solution: at most a few products
+    [x2, e2] = DSPDkorvanesolver(A, P, o, b, xs);
+    assert(norm(x2 - xs) <= 1e-6 * norm(xs), '%s from the solution', s);
+    assert(e2.niter <= e.niter, '%s from the solution: %d products', s, e2.niter);
+  end
+end
+
+% flexible CG with a negative truncation length runs with a window of one
+[x, e] = DSPDkorvanesolver(A, P, struct('solver', 'fcg', 'nrestart', -3, 'restol', 1e-8, 'maxit', 2000), b, x0);
+assert(norm(x - xs) <= 1e-5 * norm(xs));
+
+% GMRES replaces a restart length of 1 or less by 15, for which the work
+% that such options provide is too short
+for nr = [1 0 -4]
+  for s = {'gmres', 'fgmres'}
+    expect_error('not enough workspace provided.', ...
+                 @() call_outputs(2, @DSPDkorvanesolver, A, P, struct('solver', s{1}, 'nrestart', nr), b, x0));
+  end
+end
+
+DSPDkorvanedelete(P);
+disp('test_solvers_all passed');

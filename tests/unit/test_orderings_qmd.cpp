@@ -1,0 +1,123 @@
+// Quotient minimum degree ordering (genqmd_).
+#include <gtest/gtest.h>
+
+#include "ordering/genqmd.h"
+#include "test_orderings_support.h"
+
+namespace {
+
+using namespace korvane::test;
+
+struct QmdRun {
+    std::vector<Int> perm, invp;
+    Int nsubs = -1;
+};
+
+// genqmd_ on a copy of the graph (its lists are destroyed).
+QmdRun run_qmd(const Graph &g) {
+    Graph h = g;
+    QmdRun r;
+    const size_t n = static_cast<size_t>(g.n);
+    r.perm.assign(n, -7);
+    r.invp.assign(n, -7);
+    std::vector<Int> deg(n), mark(n), rch(n), nbr(n), qsize(n), qlink(n);
+    Int nn = g.n;
+    genqmd_(&nn, h.ia.data(), h.ja.data(), r.perm.data(), r.invp.data(), deg.data(), mark.data(), rch.data(),
+            nbr.data(), qsize.data(), qlink.data(), &r.nsubs);
+    return r;
+}
+
+Graph from_lists(const std::vector<std::vector<Int>> &lists) {
+    Graph g;
+    g.n = static_cast<Int>(lists.size());
+    for (const auto &l : lists) {
+        for (Int j : l) g.ja.push_back(j);
+        g.ia.push_back(static_cast<Int>(g.ja.size()) + 1);
+    }
+    return g;
+}
+
+}  // namespace
+
+TEST(OrderingsQmd, SmallExamples) {
+    struct Case {
+        const char *what;
+        std::vector<std::vector<Int>> lists;
+        std::vector<Int> perm, invp;
+        Int nsubs;
+    };
+    const Case cases[] = {
+        {"no edges", {{}, {}, {}, {}}, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {"path 1-2-3", {{2}, {1, 3}, {2}}, {1, 2, 3}, {1, 2, 3}, 2},
+        {"complete graph on 4", {{2, 3, 4}, {1, 3, 4}, {1, 2, 4}, {1, 2, 3}}, {1, 4, 3, 2}, {1, 4, 3, 2}, 6},
+        {"single node", {{}}, {1}, {1}, 0},
+    };
+    for (const Case &c : cases) {
+        const QmdRun r = run_qmd(from_lists(c.lists));
+        EXPECT_EQ(r.perm, c.perm) << c.what;
+        EXPECT_EQ(r.invp, c.invp) << c.what;
+        EXPECT_EQ(r.nsubs, c.nsubs) << c.what;
+    }
+}
+
+TEST(OrderingsQmd, EmptyGraph) {
+    Int n = 0, ia = 1, nsubs = -1;
+    genqmd_(&n, &ia, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nsubs);
+    EXPECT_EQ(nsubs, 0);
+}
+
+TEST(OrderingsQmd, DestroysTheListsItIsGiven) {
+    Graph g = graph_of(laplace2d(4, 4));
+    Graph h = g;
+    std::vector<Int> perm(16), invp(16), w1(16), w2(16), w3(16), w4(16), w5(16), w6(16);
+    Int n = 16, nsubs = 0;
+    genqmd_(&n, h.ia.data(), h.ja.data(), perm.data(), invp.data(), w1.data(), w2.data(), w3.data(), w4.data(),
+            w5.data(), w6.data(), &nsubs);
+    EXPECT_EQ(h.ia, g.ia);
+    EXPECT_NE(h.ja, g.ja);
+    expect_inverse_pair(perm, invp);
+}
+
+// Random, disconnected and structured graphs: always an inverse pair.
+TEST(OrderingsQmd, PermutationAndInverseOnManyGraphs) {
+    std::vector<std::pair<const char *, Graph>> graphs;
+    for (unsigned seed = 1; seed <= 15; ++seed) {
+        const Int n = 3 + 23 * seed;
+        const double density = seed % 4 == 0 ? 0.3 : (seed % 4 == 1 ? 0.005 : 3.0 / static_cast<double>(n));
+        graphs.push_back({"random", random_graph(n, density, seed)});
+    }
+    graphs.push_back({"grid", relabel(graph_of(laplace2d(9, 11)), random_permutation(99, 1), 2)});
+    graphs.push_back({"cube", graph_of(laplace3d(5))});
+    std::vector<std::pair<Int, Int>> e;  // a star with isolated nodes around it
+    for (Int i = 2; i <= 30; i += 2) e.push_back({1, i});
+    graphs.push_back({"star and isolated", graph_from_edges(31, e)});
+    for (const auto &[what, g] : graphs) {
+        const QmdRun r = run_qmd(g);
+        expect_inverse_pair(r.perm, r.invp);
+        EXPECT_GE(r.nsubs, 0) << what;
+    }
+}
+
+// Far less fill than the natural order on grids, comparable to AMD.
+TEST(OrderingsQmd, FillOnGridsComparableToAmd) {
+    struct Case {
+        const char *what;
+        Csr m;
+        double max_vs_natural, max_vs_amd;
+    };
+    const Case cases[] = {
+        {"grid 40x40", laplace2d(40, 40), 0.4, 1.15},
+        {"grid 25x60", laplace2d(25, 60), 0.5, 1.15},
+        {"cube 12", laplace3d(12), 0.45, 1.15},
+    };
+    for (const Case &c : cases) {
+        const Graph g = graph_of(c.m);
+        const QmdRun r = run_qmd(g);
+        expect_inverse_pair(r.perm, r.invp);
+        const double fill = static_cast<double>(cholesky_fill(g, r.perm));
+        const double natural = static_cast<double>(cholesky_fill(g, identity_order(g.n)));
+        const double amd = static_cast<double>(cholesky_fill(g, amd_reference(g)));
+        EXPECT_LT(fill, c.max_vs_natural * natural) << c.what << " fill " << fill << " natural " << natural;
+        EXPECT_LT(fill, c.max_vs_amd * amd) << c.what << " fill " << fill << " amd " << amd;
+    }
+}
