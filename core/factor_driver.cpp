@@ -19,13 +19,9 @@
 namespace korvane::driver {
 
 // The mixed-precision path and the continuation of a factorization that
-// waits for a new test vector enter here once they are built; until then
-// such calls run the fresh double-precision factorization.
-constexpr bool kMixedPrecisionPathBuilt = false;
-constexpr bool kResumePathBuilt = false;
-
-template <class R> Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param);
-template <class R> Int resume_factorization(DriverStateT<R> &st);
+// waits for a new test vector enter here.
+constexpr bool kMixedPrecisionPathBuilt = true;
+constexpr bool kResumePathBuilt = true;
 
 float user_seconds() {
     float user = 0, system = 0;
@@ -39,21 +35,6 @@ std::uint64_t as_unsigned(Int v) { return static_cast<std::uint64_t>(v); }
 
 // Larger of two sizes compared as unsigned counts.
 Int umax(Int a, Int b) { return as_unsigned(a) < as_unsigned(b) ? b : a; }
-
-// Keeps an exact copy of the caller's arrays, so that every way out of the
-// driver can hand them back bit for bit, whatever the callbacks and kernels
-// did to the values and to the order of the entries within rows.
-template <class R> void save_input_matrix(DriverStateT<R> &st) {
-    const Int n = st.input_n;
-    if (n <= 0) return;
-    const Int nnz = std::max<Int>(st.input_nnzp - 1, 0);
-    st.saved_ia = alloc_array<Int>(n + 1, "spdAMGfactor:Asaved.ia");
-    std::copy_n(st.input->ia, n + 1, st.saved_ia);
-    st.saved_ja = alloc_array<Int>(nnz, "spdAMGfactor:Asaved.ja");
-    std::copy_n(st.input->ja, nnz, st.saved_ja);
-    st.saved_a = alloc_array<R>(nnz, "spdAMGfactor:Asaved.a");
-    std::copy_n(st.input->a, nnz, st.saved_a);
-}
 
 // Grows a work buffer to need entries (never shrinks it).
 template <class T> void size_work_buffer(T *&buf, Int &len, Int need, const char *label) {
@@ -108,6 +89,21 @@ template <class R> struct ExceptionGuard {
 };
 
 }  // namespace
+
+// Keeps an exact copy of the caller's arrays, so that every way out of the
+// driver can hand them back bit for bit, whatever the callbacks and kernels
+// did to the values and to the order of the entries within rows.
+template <class R> void save_input_matrix(DriverStateT<R> &st) {
+    const Int n = st.input_n;
+    if (n <= 0) return;
+    const Int nnz = std::max<Int>(st.input_nnzp - 1, 0);
+    st.saved_ia = alloc_array<Int>(n + 1, "spdAMGfactor:Asaved.ia");
+    std::copy_n(st.input->ia, n + 1, st.saved_ia);
+    st.saved_ja = alloc_array<Int>(nnz, "spdAMGfactor:Asaved.ja");
+    std::copy_n(st.input->ja, nnz, st.saved_ja);
+    st.saved_a = alloc_array<R>(nnz, "spdAMGfactor:Asaved.a");
+    std::copy_n(st.input->a, nnz, st.saved_a);
+}
 
 template <class R> Int fresh_setup(DriverStateT<R> &st) {
     FactorParamsT<R> *param = st.param;
@@ -216,21 +212,29 @@ Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param
     st.input_n = std::max<Int>(A->nr, 0);
     st.input_nnzp = st.input_n > 0 ? A->ia[st.input_n] : 1;
 
-    if constexpr (kResumePathBuilt)
-        if (param->resumeflag == 1) return resume_factorization(st);
+    if constexpr (kResumePathBuilt) {
+        if (param->resumeflag == 1) {
+            ExceptionGuard<R> guard{st};
+            const Int status = resume_factorization(st);
+            guard.armed = false;
+            return status;
+        }
+    }
 
     // the first record comes from the caller uninitialised
     new (PRE) LevelRecordT<R>();
     ExceptionGuard<R> guard{st};
     save_input_matrix(st);
     Int status = fresh_setup(st);
-    if (status == 0) status = run_level_loop(st);
+    if (status == 0) status = run_level_loop(st, false);
     guard.armed = false;
     return status;
 }
 
 template Int factor_entry<double>(CsrMatrixT<double> *, LevelRecordT<double> *, FactorParamsT<double> *);
 template Int factor_entry<float>(CsrMatrixT<float> *, LevelRecordT<float> *, FactorParamsT<float> *);
+template void save_input_matrix<double>(DriverStateT<double> &);
+template void save_input_matrix<float>(DriverStateT<float> &);
 template Int fresh_setup<double>(DriverStateT<double> &);
 template Int fresh_setup<float>(DriverStateT<float> &);
 
@@ -250,4 +254,8 @@ template Int spd_amg_factor<float>(CsrMatrixT<float> *, LevelRecordT<float> *, F
 
 extern "C" Int DSPDAMGfactor(CsrMatrix *A, LevelRecord *PRE, FactorParams *param) {
     return korvane::spd_amg_factor<double>(A, PRE, param);
+}
+
+extern "C" Int SSPDAMGfactor(SCsrMatrix *A, SLevelRecord *PRE, SFactorParams *param) {
+    return korvane::spd_amg_factor<float>(A, PRE, param);
 }

@@ -12,17 +12,43 @@
 // nonzero result the chain has been released (the first record and param
 // stay with the caller); on every result, and also when an AllocError
 // propagates, the caller's matrix is exactly what it was on entry.
+//
+// Dynamic test vector: the driver stops at every opened level that is
+// neither dense nor stored unfactored, returns 0 with interruptflag -1 and
+// resumeflag 1, tv pointing at the level's test vector and A describing the
+// level matrix (both owned by param). The caller writes the new vector (A.nr
+// entries) to tv and calls again with the same PRE and param; on level 1 the
+// factorization continues on the arrays of the matrix passed then, which
+// must have the same order (else kResumeRefused, nothing changed).
+//
+// Mixed precision (mixedprecision nonzero): the whole hierarchy is built in
+// single precision by SSPDAMGfactor on PRE; the double record keeps what
+// must persist.
 #pragma once
 
 #include "core/records.h"
 
 extern "C" {
 Int DSPDAMGfactor(CsrMatrix *A, LevelRecord *PRE, FactorParams *param);
+Int SSPDAMGfactor(SCsrMatrix *A, SLevelRecord *PRE, SFactorParams *param);
 }
 
 namespace korvane {
 
+// Status of a resume call that cannot continue the waiting factorization.
+constexpr Int kResumeRefused = -1;
+
 template <class R>
 Int spd_amg_factor(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param);
+
+// Releases the saved state of a factorization that waits for a test vector
+// (level offsets, the kept copy of the level-1 matrix) and leaves param
+// idle. Call before releasing the chain with DSPDAMGdelete.
+template <class R> void spd_amg_release_saved_state(FactorParamsT<R> *param);
+
+// Releases what the double record of a mixed-precision hierarchy keeps for
+// it: the single-precision factor buffers and the double copies handed out
+// at the last interrupt. Does nothing for a double hierarchy.
+void spd_amg_release_mixed_buffers(FactorParams *param);
 
 }  // namespace korvane

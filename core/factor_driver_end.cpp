@@ -50,6 +50,10 @@ template <class R> Int finish_factorization(DriverStateT<R> &st) {
     st.first->nlev = st.level;
 
     restore_input_matrix(st);
+    // nothing handed out at an interrupt stays valid
+    if (param->tv == param->testvector) param->tv = nullptr;
+    param->A = CsrMatrixT<R>();
+    forget_snapshot(param);
     spd_amg_delete_parameters<R>(param);
     write_globals(&timing, &st.memory);
     st.status = 0;

@@ -16,12 +16,11 @@ namespace korvane::driver {
 
 // A remainder made mostly of constrained unknowns is stored unfactored as
 // the last level, and a dynamic test vector stops the factorization at every
-// opened level; both enter here once they are built.
-constexpr bool kUnfactoredLastLevelBuilt = false;
-constexpr bool kTestVectorInterruptBuilt = false;
+// other opened level (core/factor_driver_resume.cpp).
+constexpr bool kUnfactoredLastLevelBuilt = true;
+constexpr bool kTestVectorInterruptBuilt = true;
 
 template <class R> Int store_unfactored_last_level(DriverStateT<R> &st, Int nnz);
-template <class R> Int interrupt_for_test_vector(DriverStateT<R> &st);
 
 namespace {
 
@@ -334,28 +333,30 @@ template <class R> Int storage_request(DriverStateT<R> &st) {
     return grow_storage(st, incr);
 }
 
-template <class R> Int run_level_loop(DriverStateT<R> &st) {
+template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming) {
     FactorParamsT<R> *param = st.param;
-    for (;;) {
-        if (st.lm.nr <= 0) break;
-        open_level(st);
-        const Int n = st.n;
-        const Int nnz = st.lm.ia[n] - 1;
-        if (dense_switch_applies(st, nnz)) {
-            const Int status = factor_dense_last_level(st, nnz);
-            if (status != 0) return error_exit(st, status);
-            break;
-        }
-        if constexpr (kUnfactoredLastLevelBuilt) {
-            if (st.npartial > 0 &&
-                static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
-                const Int status = store_unfactored_last_level(st, nnz);
+    for (;; resuming = false) {
+        if (!resuming) {
+            if (st.lm.nr <= 0) break;
+            open_level(st);
+            const Int n = st.n;
+            const Int nnz = st.lm.ia[n] - 1;
+            if (dense_switch_applies(st, nnz)) {
+                const Int status = factor_dense_last_level(st, nnz);
                 if (status != 0) return error_exit(st, status);
                 break;
             }
-        }
-        if constexpr (kTestVectorInterruptBuilt) {
-            if ((st.optbits & MILU) && (st.optbits & DYNTV)) return interrupt_for_test_vector(st);
+            if constexpr (kUnfactoredLastLevelBuilt) {
+                if (st.npartial > 0 &&
+                    static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
+                    const Int status = store_unfactored_last_level(st, nnz);
+                    if (status != 0) return error_exit(st, status);
+                    break;
+                }
+            }
+            if constexpr (kTestVectorInterruptBuilt) {
+                if ((st.optbits & MILU) && (st.optbits & DYNTV)) return interrupt_for_test_vector(st);
+            }
         }
         // a resumed factorization continues here
         param->interruptflag = 0;
@@ -376,7 +377,14 @@ template <class R> Int run_level_loop(DriverStateT<R> &st) {
 }
 
 template <class R> void restore_input_matrix(DriverStateT<R> &st) {
-    if (st.saved_ia == nullptr) return;
+    const bool entries = st.input_nnzp > 1;
+    if (st.saved_ia == nullptr || (entries && (st.saved_ja == nullptr || st.saved_a == nullptr))) {
+        // no complete copy (its allocation failed): nothing was changed yet
+        st.saved_ia = free_array(st.saved_ia);
+        st.saved_ja = free_array(st.saved_ja);
+        st.saved_a = free_array(st.saved_a);
+        return;
+    }
     const Int n = st.input_n;
     const Int nnz = std::max<Int>(st.saved_ia[n] - 1, 0);
     std::copy_n(st.saved_ia, n + 1, st.input->ia);
@@ -410,6 +418,13 @@ template <class R> void release_failed(DriverStateT<R> &st) {
     param->iparam[IP_SCALEOPTIONS] &= ~CONTEXT_MASK;
     restore_input_matrix(st);
     st.delta = free_array(st.delta);
+    // a failed resumed factorization no longer waits: what its saved state
+    // referred to is released here or with the chain
+    forget_snapshot(param);
+    param->interruptflag = 0;
+    param->resumeflag = 0;
+    param->tv = nullptr;
+    param->A = CsrMatrixT<R>();
     spd_amg_delete<R>(st.first, param);
     param->ispare = nullptr;
     param->dspare = nullptr;
@@ -430,7 +445,7 @@ template <class R> Int error_exit(DriverStateT<R> &st, Int status) {
 template <class R> void release_after_exception(DriverStateT<R> &st) { release_failed(st); }
 
 #define KORVANE_DRIVER_LOOP(R)                                          \
-    template Int run_level_loop<R>(DriverStateT<R> &);                  \
+    template Int run_level_loop<R>(DriverStateT<R> &, bool);                \
     template Int error_exit<R>(DriverStateT<R> &, Int);                 \
     template void release_after_exception<R>(DriverStateT<R> &);        \
     template Int grow_storage<R>(DriverStateT<R> &, Int);               \

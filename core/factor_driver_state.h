@@ -117,8 +117,18 @@ template <class R> struct DriverStateT {
 float user_seconds();
 
 // Phase routines (definitions in the factor_driver_*.cpp files).
+template <class R> void save_input_matrix(DriverStateT<R> &st);
 template <class R> Int fresh_setup(DriverStateT<R> &st);
-template <class R> Int run_level_loop(DriverStateT<R> &st);
+// resuming: the current level is already open and waited for a test
+// vector; the loop continues with its reordering
+template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming);
+template <class R> Int interrupt_for_test_vector(DriverStateT<R> &st);
+template <class R> Int resume_factorization(DriverStateT<R> &st);
+template <class R>
+Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param);
+// Clears the saved state of param without releasing anything (what it
+// referred to has been released, or taken over).
+template <class R> void forget_snapshot(FactorParamsT<R> *param);
 template <class R> Int error_exit(DriverStateT<R> &st, Int status);
 template <class R> Int finish_factorization(DriverStateT<R> &st);
 template <class R> void release_after_exception(DriverStateT<R> &st);

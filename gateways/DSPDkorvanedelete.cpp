@@ -3,6 +3,7 @@
 // a second release included, is refused.
 #include "core/alloc.h"
 #include "core/chain.h"
+#include "core/factor_driver.h"
 #include "core/params.h"
 #include "core/registry.h"
 #include "support/mexconv.h"
@@ -18,7 +19,11 @@ void release_gateway(int nlhs, int nrhs, const mxArray *prhs[]) {
     if (!mxIsStruct(prhs[0])) fail("Input must be a structure.");
     const Preconditioner pre = find_preconditioner(prhs[0], HandleMatch::Prefix);
     korvane::registry_remove(pre.ptr_handle, pre.param_handle);
-    // the chain, the buffers of the record, the texts it owns, the records
+    // the saved state of a factorization waiting for a test vector, the
+    // single-precision buffers of a mixed chain, the chain, the buffers of
+    // the record, the texts it owns, the records
+    korvane::spd_amg_release_mixed_buffers(pre.param);
+    korvane::spd_amg_release_saved_state(pre.param);
     DSPDAMGdelete(CsrMatrix(), pre.level, pre.param);
     korvane::release_option_texts(pre.param);
     FRee(pre.param);

@@ -1,8 +1,13 @@
 // [PREC, options] = DSPDkorvanefactor(A, options)
 // [PREC, options, flag, S, tv] = DSPDkorvanefactor(A, options)
+// [PREC, options, flag, S, tv] = DSPDkorvanefactor(A, options, PREC, tv)
 // Builds the multilevel preconditioner of the sparse SPD matrix A (only its
 // lower triangle is read) and returns it as a 1 x nlev struct array with the
-// handles of the native records, plus the options actually used.
+// handles of the native records, plus the options actually used. With a
+// dynamic test vector the factorization stops at every level (flag -1) and
+// hands out the level matrix S and its test vector; the four-input form
+// continues it with a new test vector.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -34,14 +39,20 @@ struct PendingPreconditioner {
     bool registered = false;
     korvane::RegistryHandles handles;
 
-    ~PendingPreconditioner() {
+    ~PendingPreconditioner() { release_now(); }
+    void release_now() {
         if (registered) korvane::registry_remove(handles.ptr, handles.param);
-        if (chain_built) DSPDAMGdelete(CsrMatrix(), level, param);
+        if (chain_built) {
+            korvane::spd_amg_release_mixed_buffers(param);
+            korvane::spd_amg_release_saved_state(param);
+            DSPDAMGdelete(CsrMatrix(), level, param);
+        }
         if (param) {
             korvane::release_option_texts(param);
             FRee(param);
         }
         FRee(level);
+        hand_out();
     }
     void hand_out() { param = nullptr, level = nullptr, chain_built = registered = false; }
 };
@@ -120,6 +131,81 @@ mxArray *options_echo(const mxArray *opts, const FactorParams *param) {
     return out;
 }
 
+// Outputs 3-5 (five-output form), the options echo and the preconditioner
+// struct of the records the factorization used.
+void hand_out_results(int nlhs, mxArray *plhs[], const mxArray *opts, LevelRecord *level,
+                      FactorParams *param, const korvane::RegistryHandles &handles, Int n) {
+    if (nlhs == 5) {
+        plhs[2] = mxCreateDoubleScalar(static_cast<double>(param->interruptflag));
+        if (param->interruptflag == 0) {
+            plhs[3] = mxCreateDoubleMatrix(0, 0, mxREAL);
+            plhs[4] = mxCreateDoubleMatrix(0, 0, mxREAL);
+        } else {
+            plhs[3] = export_interrupt_matrix(param->A);
+            plhs[4] = mxCreateDoubleMatrix(n, 1, mxREAL);
+            const Int m = std::min(n, param->ntestvector);
+            if (param->tv && m > 0)
+                std::memcpy(mxGetPr(plhs[4]), param->tv, static_cast<std::size_t>(m) * sizeof(double));
+        }
+    }
+    plhs[1] = options_echo(opts, param);
+    plhs[0] = export_preconditioner(level, param, handles.ptr, handles.param);
+}
+
+// Releases a preconditioner whose resumed factorization failed: the driver
+// has released the chain and the buffers; the records and their handles go.
+void release_failed_resume(const Preconditioner &saved) {
+    korvane::registry_remove(saved.ptr_handle, saved.param_handle);
+    korvane::spd_amg_release_mixed_buffers(saved.param);
+    korvane::spd_amg_release_saved_state(saved.param);
+    korvane::release_option_texts(saved.param);
+    FRee(saved.param);
+    FRee(saved.level);
+}
+
+// A resume call: continues the factorization that waits in prec with the
+// new test vector tvin. Every refusal leaves the waiting state untouched.
+void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const mxArray *prec,
+                          const mxArray *tvin, NativeCsr &A) {
+    const Int n = A.m.nr;
+    const Preconditioner saved = find_preconditioner(prec, HandleMatch::Exact);
+    FactorParams *param = saved.param;
+    if (param->resumeflag != 1 || param->interruptflag == 0)
+        fail("KORVANE: the preconditioner does not wait for a new test vector.");
+    if (n != saved.level->n)
+        fail("KORVANE: the matrix must have the order " + std::to_string(saved.level->n) +
+             " of the interrupted factorization.");
+    const Int need = param->A.nr;
+    if (!tvin || !mxIsDouble(tvin) || mxIsComplex(tvin) || mxIsSparse(tvin) ||
+        mxGetNumberOfDimensions(tvin) != 2 || (mxGetM(tvin) != 1 && mxGetN(tvin) != 1) ||
+        static_cast<Int>(mxGetNumberOfElements(tvin)) < need)
+        fail("KORVANE: the new test vector must be a real full double vector with at least " +
+             std::to_string(need) + " entries.");
+    if (param->tv == nullptr || param->ntestvector < need)
+        fail("KORVANE error, data may be wrong.");
+
+    // the new vector goes into the buffer handed out, never beyond it
+    const Int len = static_cast<Int>(mxGetNumberOfElements(tvin));
+    const Int m = std::min(std::min(len, n), param->ntestvector);
+    if (m > 0) std::memcpy(param->tv, mxGetPr(tvin), static_cast<std::size_t>(m) * sizeof(double));
+
+    Int status = 0;
+    try {
+        status = DSPDAMGfactor(&A.m, saved.level, param);
+    } catch (...) {
+        release_failed_resume(saved);
+        throw;
+    }
+    if (status != 0) {
+        release_failed_resume(saved);
+        fail(status_message(status));
+    }
+    korvane::RegistryHandles handles;
+    handles.ptr = saved.ptr_handle;
+    handles.param = saved.param_handle;
+    hand_out_results(nlhs, plhs, opts, saved.level, param, handles, n);
+}
+
 void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs != 2 && nrhs != 4) fail("Two/four input arguments required.");
     if (nlhs != 2 && nlhs != 5) fail("wrong number of output arguments.");
@@ -132,7 +218,6 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_real_double_sparse(Amx);
     require_struct_element(opts, "the options structure");
     const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
-    if (resume) fail("KORVANE: continuing an interrupted factorization is not supported.");
 
     NativeCsr A;
     convert_lower_to_upper(Amx, "DSPDkorvanefactor", A);
@@ -150,6 +235,14 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     if (0.125 * param->droptol < param->droptolS) {
         mexPrintf("!!! KORVANE Warning !!!\n");
         mexPrintf("`param.droptolS' is recommended to be one order of magnitude less than `param.droptol'\n");
+    }
+
+    if (resume) {
+        // the waiting factorization goes on with its saved records: the
+        // record of this call only served to read the options
+        pre.release_now();
+        resume_factorization(nlhs, plhs, opts, prhs[2], prhs[3], A);
+        return;
     }
 
     // The test vector is copied: the record keeps no reference to host memory.
@@ -180,20 +273,7 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
         pre.handles = korvane::registry_register(level, param);
         pre.registered = true;
     }
-
-    if (nlhs == 5) {
-        plhs[2] = mxCreateDoubleScalar(static_cast<double>(param->interruptflag));
-        if (param->interruptflag == 0) {
-            plhs[3] = mxCreateDoubleMatrix(0, 0, mxREAL);
-            plhs[4] = mxCreateDoubleMatrix(0, 0, mxREAL);
-        } else {
-            plhs[3] = export_interrupt_matrix(param->A);
-            plhs[4] = mxCreateDoubleMatrix(n, 1, mxREAL);
-            if (param->tv && n > 0) std::memcpy(mxGetPr(plhs[4]), param->tv, static_cast<std::size_t>(n) * sizeof(double));
-        }
-    }
-    plhs[1] = options_echo(opts, param);
-    plhs[0] = export_preconditioner(level, param, pre.handles.ptr, pre.handles.param);
+    hand_out_results(nlhs, plhs, opts, level, param, pre.handles, n);
     if (keep) pre.hand_out();
 }
 
