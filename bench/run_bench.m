@@ -1,10 +1,10 @@
 % Benchmark: our multilevel preconditioner against what an Octave user would
 % pick instead (ichol + pcg, sparse Cholesky), side by side in one run.
 % Prints one table and writes bench/results.csv. Timings are medians of 3
-% runs (a single run where one run takes longer than `long_run` seconds).
+% runs (a single run where one run takes longer than `long_run` seconds, to keep the whole run near 15 minutes).
 restol = 1e-8;
 iterstr = @(it) regexprep(sprintf('%d', it), '^-1$', '-');
-long_run = 20;
+long_run = 5;
 here = fileparts(mfilename('fullpath'));
 matrix_dir = getenv('KORVANE_MATRIX_DIR');
 if isempty(matrix_dir)
