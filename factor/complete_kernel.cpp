@@ -134,7 +134,7 @@ void print_console_lines(double umin, double umax, bool warn, Int zeropivots) {
 template <class R>
 void symildlc_kernel(CompleteKernelStateT<R> &st, Int n, R *a, Int *ja, const Int *ia, Int lfil,
                      R droptol, Int optbits, R *alu, Int *jlu, Int &fillcap, R *dwork, Int *iwork,
-                     Int &irc, Int &ierr) {
+                     Int &irc, Int &ierr, const CompleteKernelVariant &variant) {
     // 1-based views; an array without entries may come as a null pointer
     R *a1 = one_based(a), *alu1 = one_based(alu), *dw1 = one_based(dwork);
     Int *ja1 = one_based(ja), *jlu1 = one_based(jlu), *iw1 = one_based(iwork);
@@ -146,6 +146,16 @@ void symildlc_kernel(CompleteKernelStateT<R> &st, Int n, R *a, Int *ja, const In
     };
 
     const Int entry = irc;
+    if (variant.recheck_on_resume) {
+        // the storage may still be short: raise the same request again
+        const bool short_of_room =
+            (entry == REQ_DIAGONAL && fillcap < n) || (entry == REQ_FIRST_ENTRY && fillcap <= n) ||
+            (entry == REQ_ROW && jlu1[st.k] - 1 + st.len > fillcap);
+        if (short_of_room) {
+            request(entry);
+            return;
+        }
+    }
     if (entry == REQ_FIRST_ENTRY) irc = 0;
     if (entry == REQ_DIAGONAL) goto diagonal_part;
     if (entry == REQ_FIRST_ENTRY) goto step_loop;
@@ -315,8 +325,15 @@ step_loop:
                 const Int c = jlu1[p];
                 const R u = alu1[p];
                 const R f = st.invinfo ? dw1[n + c] : R(1);
-                if (droptol * std::fabs(alu1[c]) < std::fabs(u * u * st.ialdlk) ||
-                    st.droptolu < std::fabs(u * f)) {
+                // a comparison with a NaN drops the entry, or, in the
+                // static-state variant, keeps it
+                const bool keep =
+                    variant.nan_keeps
+                        ? !(droptol * std::fabs(alu1[c]) >= std::fabs(u * u * st.ialdlk) &&
+                            st.droptolu >= std::fabs(u * f))
+                        : (droptol * std::fabs(alu1[c]) < std::fabs(u * u * st.ialdlk) ||
+                           st.droptolu < std::fabs(u * f));
+                if (keep) {
                     ++p;
                 } else {
                     --end;
@@ -434,7 +451,8 @@ void symildlcnosave(Int *n, R *a, Int *ja, Int *ia, Int *lfil, R *droptol, Int *
                                          const R *);                                            \
     template void store_complete_state<R>(const CompleteKernelStateT<R> &, Int *, R *, R *);    \
     template void symildlc_kernel<R>(CompleteKernelStateT<R> &, Int, R *, Int *, const Int *,   \
-                                     Int, R, Int, R *, Int *, Int &, R *, Int *, Int &, Int &); \
+                                     Int, R, Int, R *, Int *, Int &, R *, Int *, Int &, Int &,  \
+                                     const CompleteKernelVariant &);                           \
     template void symildlcnosave<R>(Int *, R *, Int *, Int *, Int *, R *, Int *, R *, Int *,    \
                                     Int *, R *, Int *, Int *, Int *, Int *, R *, R *, Int *);
 KORVANE_INSTANTIATE(double)

@@ -67,6 +67,14 @@ template <class R>
 void store_complete_state(const CompleteKernelStateT<R> &st, std::int64_t *istate, R *rstate,
                           R *rstate2);
 
+// Switches of the static-state entry points (dsymildlc_, ssymildlc_); the
+// re-entrant entry points leave both off.
+struct CompleteKernelVariant {
+    bool recheck_on_resume = false;  // a resumed call repeats the capacity test
+                                     // of its request before it writes
+    bool nan_keeps = false;          // a NaN in the drop test keeps the entry
+};
+
 // The kernel on a state record: irc 1001/1002/1003 continue from st,
 // every other value starts afresh (overwriting st). Arrays as the entry
 // points take them (pointers to element 1).
@@ -74,7 +82,8 @@ template <class R>
 void symildlc_kernel(CompleteKernelStateT<R> &st, std::int64_t n, R *a, std::int64_t *ja,
                      const std::int64_t *ia, std::int64_t lfil, R droptol, std::int64_t optbits,
                      R *alu, std::int64_t *jlu, std::int64_t &fillcap, R *dwork,
-                     std::int64_t *iwork, std::int64_t &irc, std::int64_t &ierr);
+                     std::int64_t *iwork, std::int64_t &irc, std::int64_t &ierr,
+                     const CompleteKernelVariant &variant = CompleteKernelVariant());
 
 // Re-entrant form with the caller's state arrays (the d/s entry points).
 template <class R>

@@ -10,6 +10,18 @@
 
 namespace korvane {
 
+// Switches of the static-state entry points (dspdpiluc_, sspdpiluc_); the
+// resumable entry points leave all of them off.
+struct SpdLevelVariant {
+    bool vp_by_position = false;     // valuepartial(j) is the shift of unknown j
+                                     // (else valuepartial(n+j))
+    bool nan_keeps = false;          // a NaN in the factor drop test keeps the entry
+    bool own_entries_first = false;  // simple Schur rows: the row's own entries of A
+                                     // join the work row before the transposed ones
+    bool fresh_schur_diag = false;   // drop of a Schur row: the row's diagonal is read
+                                     // afresh for every entry (it grows by ENSURESPD)
+};
+
 template <class R>
 struct SpdLevelArgs {
     using Int = std::int64_t;
@@ -29,6 +41,7 @@ struct SpdLevelArgs {
     Int npartial;
     R *valuepartial;
     Int *irc, *ierr;
+    SpdLevelVariant variant;
 };
 
 // 1-based views; the factor arrays are addressed shifted by ndiscarded.
@@ -44,6 +57,8 @@ struct SpdLevelView {
     Int *IW;
     R *TV, *VP;
     Int npartial;
+    Int vpoff;  // valuepartial(vpoff + j) belongs to unknown j
+    SpdLevelVariant variant;
 
     explicit SpdLevelView(const SpdLevelArgs<R> &g)
         : n(g.n),
@@ -58,7 +73,9 @@ struct SpdLevelView {
           IW(g.iwork - 1),
           TV(g.testvector ? g.testvector - 1 : nullptr),
           VP(g.valuepartial ? g.valuepartial - 1 : nullptr),
-          npartial(g.npartial) {}
+          npartial(g.npartial),
+          vpoff(g.variant.vp_by_position ? 0 : g.n),
+          variant(g.variant) {}
 
     // After the renumbering of the Schur phase the partial shifts are still in
     // the old numbering: old index of every unknown of R (beyond nBr).
@@ -75,7 +92,7 @@ struct SpdLevelView {
     // diagonal of unknown c as the tests see it (shifted by the partial value)
     R diag(Int c) const {
         if (npartial <= 0) return ALU[c];
-        return ALU[c] + VP[n + (oldR && c > nBr ? oldR[c] : c)];
+        return ALU[c] + VP[vpoff + (oldR && c > nBr ? oldR[c] : c)];
     }
     R t(Int c) const { return TV[n + c]; }
 };

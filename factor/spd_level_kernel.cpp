@@ -453,8 +453,13 @@ void accept_pivot(SpdLevelArgs<R> &g, SpdLevelView<R> &v, SpdLevelState<R> &s, I
         const Int c = JLU[I];
         const R u = ALU[I];
         const R dc = v.diag(c);
+        // a comparison with a NaN makes the entry a candidate, or, in the
+        // static-state variant, keeps it
         const bool cand =
-            !(s.DROPTOL2 * std::fabs(dc) < std::fabs(U * u) || s.DROPTOL2 < std::fabs(D * u));
+            g.variant.nan_keeps
+                ? (s.DROPTOL2 * std::fabs(dc) >= std::fabs(U * u) && s.DROPTOL2 >= std::fabs(D * u))
+                : !(s.DROPTOL2 * std::fabs(dc) < std::fabs(U * u) ||
+                    s.DROPTOL2 < std::fabs(D * u));
         bool drop = false;
         if (cand) {
             if (!milu) {
@@ -699,7 +704,8 @@ void spd_level_kernel(Int *n_, R *a, Int *ja, Int *ia, Int *lfil, R *droptol, R 
     SpdLevelArgs<R> g{*n_,        a,         ja,           ia,    lfil,       droptol,
                       condest,    nB,        *optbits,     p,     invq,       alu,
                       jlu,        fillcap,   dwork,        iwork, ndiscarded, *skipratio,
-                      testvector, *npartial, valuepartial, irc,   ierr};
+                      testvector, *npartial, valuepartial, irc,   ierr,
+                      SpdLevelVariant{}};
     SpdLevelState<R> s;
     if (is_resume_point(*irc)) load_state(s, istate, rstate, rstate2, istate2);
     spd_level_run(g, s);

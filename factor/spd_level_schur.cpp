@@ -155,7 +155,8 @@ Int drop_schur_row(SpdLevelView<R> &v, SpdLevelState<R> &s, Int K, Int b, Int e,
     Int *JLU = v.JLU;
     R *ALU = v.ALU;
     const bool milu = s.MILU != 0;
-    const R dK = v.diag(K);
+    const R dK0 = v.diag(K);
+    const bool fresh = v.variant.fresh_schur_diag;
     const R tK = milu ? v.t(K) : R(0);
     R maxu = 0;
     if (milu) {
@@ -183,6 +184,7 @@ Int drop_schur_row(SpdLevelView<R> &v, SpdLevelState<R> &s, Int K, Int b, Int e,
         const Int j = JLU[q] + nB;
         const R sv = ALU[q];
         if (j != K) {
+            const R dK = fresh ? v.diag(K) : dK0;
             const R dj = v.diag(j);
             const R tj = milu ? v.t(j) : R(0);
             bool flagd = false, flago = false;
@@ -374,9 +376,18 @@ Phase schur_rows(SpdLevelArgs<R> &g, SpdLevelState<R> &s, bool resume, bool gale
                 IW[n + LEN] = c;
                 W[c] = val;
             };
+            auto own_entries = [&]() {
+                for (Int q = IW[s.N4 + K]; q < IA[P[K] + 1]; ++q) {
+                    const Int c = IQ[JA[q]];
+                    if (c >= K) append(c, A[q]);
+                }
+            };
             if (galerkin) {
                 spd_galerkin_half_row(v, s, K, LEN);
             } else {
+                // the static-state variant takes the row's own entries first
+                const bool own_first = g.variant.own_entries_first;
+                if (own_first) own_entries();
                 for (Int I = IW[s.N2 + K]; I > 0;) {
                     const Int next = IW[s.N3 + I];
                     Int q = IW[s.N4 + I];
@@ -393,10 +404,7 @@ Phase schur_rows(SpdLevelArgs<R> &g, SpdLevelState<R> &s, bool resume, bool gale
                     I = next;
                 }
                 IW[s.N2 + K] = 0;
-                for (Int q = IW[s.N4 + K]; q < IA[P[K] + 1]; ++q) {
-                    const Int c = IQ[JA[q]];
-                    if (c >= K) append(c, A[q]);
-                }
+                if (!own_first) own_entries();
                 if (s.SCTYPE) {
                     crout_update<R>(n, K, &ALU[1], &JLU[1], &JLU[2], &IW[s.NB + 1], &IW[s.N10 + 1],
                                     &IW[s.N8 + 1], &IW[s.NA + 1], &IW[1], &LEN, &W[1], false,
