@@ -1,0 +1,465 @@
+// Node-separator refinement: balancing of the two sides and
+// Fiduccia-Mattheyses style moves of separator vertices into a side (two
+// queues, one target side per queue; or one queue and one side per pass),
+// and the projection of a separator to the next finer graph.
+#include <cstdio>
+#include <cstdlib>
+
+#include "ordering/nd_internal.h"
+
+namespace {
+
+inline void bnd_insert(MetisGraph *g, Int v) {
+    g->boundlist[g->nbound] = v;
+    g->boundpos[v] = g->nbound++;
+}
+
+inline void bnd_delete(MetisGraph *g, Int v) {
+    const Int last = g->boundlist[--g->nbound];
+    const Int pos = g->boundpos[v];
+    g->boundlist[pos] = last;
+    g->boundpos[last] = pos;
+    g->boundpos[v] = -1;
+}
+
+inline Int iabs(Int a) { return a < 0 ? -a : a; }
+
+// nbrwgt of v from its neighbours on side 0 and side 1.
+inline void node_nbrwgt(MetisGraph *g, Int v) {
+    MetisNodeInfo &ni = g->nodeinfo[v];
+    ni.nbrwgt[0] = ni.nbrwgt[1] = 0;
+    for (Int j = g->adjstart[v]; j < g->adjstart[v + 1]; ++j) {
+        const Int k = g->adjlist[j];
+        if (g->side[k] != 2) ni.nbrwgt[g->side[k]] += g->vwgt[k];
+    }
+}
+
+inline Int movelimit_of(const MetisControl *ctrl, Int nb) {
+    if (ctrl->orderflags & METIS_ORDER_COMPRESS) return 5 * nb < 400 ? 5 * nb : 400;
+    return 2 * nb < 300 ? 2 * nb : 300;
+}
+
+inline Int maxside_of(const MetisGraph *g, float imbalance) {
+    const Int *sw = g->sidewgt;
+    return static_cast<Int>(imbalance * 0.5f * static_cast<float>(sw[0] + sw[1] + sw[2]));
+}
+
+// Undo the moves after bestorder, newest first: each moved vertex returns
+// to the separator and the vertices its move pulled in return to their side.
+void roll_back(MetisGraph *g, Int nmoves, Int bestorder, const Int *swaps, const Int *mptr,
+               const Int *mind) {
+    Int *side = g->side, *sw = g->sidewgt;
+    const Int *vwgt = g->vwgt, *adjstart = g->adjstart, *adjlist = g->adjlist;
+    for (Int m = nmoves - 1; m > bestorder; --m) {
+        const Int h = swaps[m];
+        const Int to = side[h], other = 1 - to;
+        sw[2] += vwgt[h];
+        sw[to] -= vwgt[h];
+        side[h] = 2;
+        bnd_insert(g, h);
+        node_nbrwgt(g, h);
+        for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
+            const Int k = adjlist[j];
+            if (side[k] == 2) g->nodeinfo[k].nbrwgt[to] -= vwgt[h];
+        }
+        for (Int i = mptr[m]; i < mptr[m + 1]; ++i) {
+            const Int k = mind[i];
+            side[k] = other;
+            sw[other] += vwgt[k];
+            sw[2] -= vwgt[k];
+            bnd_delete(g, k);
+            for (Int j = adjstart[k]; j < adjstart[k + 1]; ++j) {
+                const Int kk = adjlist[j];
+                if (side[kk] == 2) g->nodeinfo[kk].nbrwgt[other] += vwgt[k];
+            }
+        }
+    }
+}
+
+void print_partitions(const MetisControl *ctrl, const MetisGraph *g, const char *fmt) {
+    if (ctrl->debugbits & METIS_DBG_REFINE)
+        std::printf(fmt, (long long)g->sidewgt[0], (long long)g->sidewgt[1], (long long)g->nvert,
+                    (long long)g->nbound, (long long)g->cutweight);
+}
+
+void print_minsep(const MetisControl *ctrl, const MetisGraph *g, Int best, Int bestorder) {
+    if (ctrl->debugbits & METIS_DBG_REFINE)
+        std::printf("\tMinimum sep: %6lld at %5lld, PWGTS: [%6lld %6lld], NBND: %6lld\n",
+                    (long long)best, (long long)bestorder, (long long)g->sidewgt[0],
+                    (long long)g->sidewgt[1], (long long)g->nbound);
+}
+
+}  // namespace
+
+Int METIS_ComputeMaxNodeGain(Int nvert, const Int *adjstart, const Int *adjlist, const Int *vwgt) {
+    Int best = 0;
+    for (Int v = 0; v < nvert; ++v) {
+        Int s = 0;
+        for (Int j = adjstart[v]; j < adjstart[v + 1]; ++j) s += vwgt[adjlist[j]];
+        if (v == 0 || s > best) best = s;
+    }
+    return best;
+}
+
+void METIS_Allocate2WayNodePartitionMemory(MetisControl *, MetisGraph *g) {
+    const Int n = g->nvert;
+    const Int spare = (3 * n + 3) % 2;
+    g->rdata = METIS_idxmalloc(5 * n + 3 + spare, "Allocate2WayPartitionMemory: rdata");
+    g->sidewgt = g->rdata;
+    g->side = g->rdata + 3;
+    g->boundpos = g->rdata + n + 3;
+    g->boundlist = g->rdata + 2 * n + 3;
+    g->nodeinfo = reinterpret_cast<MetisNodeInfo *>(g->rdata + 3 * n + 3 + spare);
+}
+
+void METIS_Compute2WayNodePartitionParams(MetisControl *, MetisGraph *g) {
+    const Int n = g->nvert;
+    Int *sw = g->sidewgt;
+    sw[0] = sw[1] = sw[2] = 0;
+    METIS_idxset(n, -1, g->boundpos);
+    g->nbound = 0;
+    for (Int v = 0; v < n; ++v) {
+        sw[g->side[v]] += g->vwgt[v];
+        if (g->side[v] == 2) {
+            bnd_insert(g, v);
+            node_nbrwgt(g, v);
+        }
+    }
+    g->cutweight = sw[2];
+}
+
+void METIS_Project2WayNodePartition(MetisControl *ctrl, MetisGraph *g) {
+    MetisGraph *cg = g->nextcoarser;
+    METIS_Allocate2WayNodePartitionMemory(ctrl, g);
+    for (Int v = 0; v < g->nvert; ++v) g->side[v] = cg->side[g->coarsemap[v]];
+    METIS_FreeGraph(cg);
+    g->nextcoarser = nullptr;
+    METIS_Compute2WayNodePartitionParams(ctrl, g);
+}
+
+void METIS_Refine2WayNode(MetisControl *ctrl, MetisGraph *finest, MetisGraph *g, float imbalance) {
+    metis_tstart(ctrl, ctrl->uncoarsentimer);
+    for (;;) {
+        metis_tstart(ctrl, ctrl->refinetimer);
+        if (ctrl->refinetype != 15) METIS_FM_2WayNodeBalance(ctrl, g, imbalance);
+        switch (ctrl->refinetype) {
+        case 1: METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8); break;
+        case 2: METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8); break;
+        case 3:
+            METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8);
+            METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8);
+            break;
+        case 4:
+            METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8);
+            METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8);
+            break;
+        case 5: METIS_FM_2WayNodeRefineEqWgt(ctrl, g, 8); break;
+        default: break;
+        }
+        metis_tstop(ctrl, ctrl->refinetimer);
+        if (g == finest) break;
+        g = g->nextfiner;
+        metis_tstart(ctrl, ctrl->projecttimer);
+        METIS_Project2WayNodePartition(ctrl, g);
+        metis_tstop(ctrl, ctrl->projecttimer);
+    }
+    metis_tstop(ctrl, ctrl->uncoarsentimer);
+}
+
+namespace {
+
+// Two-queue refinement; `eqwgt` selects the variant without maxside that
+// always feeds the lighter side.
+void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses, bool eqwgt) {
+    const Int n = g->nvert;
+    const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
+    Int *side = g->side, *sw = g->sidewgt;
+    MetisNodeInfo *ni = g->nodeinfo;
+    MetisPriorityQueue q[2];
+    const Int maxgain = METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt);
+    METIS_PQueueInit(ctrl, &q[0], n, maxgain);
+    METIS_PQueueInit(ctrl, &q[1], n, maxgain);
+    Int *perm = METIS_idxwspacemalloc(ctrl, n);
+    Int *swaps = METIS_idxwspacemalloc(ctrl, n);
+    Int *mptr = METIS_idxwspacemalloc(ctrl, n + 1);
+    Int *moved = METIS_idxwspacemalloc(ctrl, n);
+    // A vertex can be pulled into the separator twice in one pass (once more
+    // after it moved out), so this record holds 2n entries.
+    Int *mind = METIS_idxmalloc(2 * n, "FM_2WayNodeRefine: mind");
+    print_partitions(ctrl, g, "Partitions: [%6lld %6lld] Nv-Nb[%6lld %6lld]. ISep: %6lld\n");
+    const Int maxside = maxside_of(g, imbalance);
+    for (Int pass = 0; pass < npasses; ++pass) {
+        METIS_idxset(n, -1, moved);
+        METIS_PQueueReset(&q[0]);
+        METIS_PQueueReset(&q[1]);
+        Int bestorder = -1;
+        const Int initial = g->cutweight;
+        Int best = initial;
+        const Int nb = g->nbound;
+        METIS_RandomPermute(nb, perm, 1);
+        for (Int i = 0; i < nb; ++i) {
+            const Int v = g->boundlist[perm[i]];
+            METIS_PQueueInsert(&q[0], v, vwgt[v] - ni[v].nbrwgt[1]);
+            METIS_PQueueInsert(&q[1], v, vwgt[v] - ni[v].nbrwgt[0]);
+        }
+        const Int movelimit = movelimit_of(ctrl, nb);
+        Int bestdiff = iabs(sw[0] - sw[1]);
+        mptr[0] = 0;
+        Int nmind = 0, m = 0;
+        for (; m < n; ++m) {
+            const Int u[2] = {METIS_PQueueSeeMax(&q[0]), METIS_PQueueSeeMax(&q[1])};
+            Int to;
+            if (eqwgt) {
+                to = sw[0] < sw[1] ? 0 : 1;
+                if (sw[0] == sw[1] && u[0] != -1 && u[1] != -1) {
+                    const Int g0 = vwgt[u[0]] - ni[u[0]].nbrwgt[1];
+                    const Int g1 = vwgt[u[1]] - ni[u[1]].nbrwgt[0];
+                    to = g0 > g1 ? 0 : (g0 < g1 ? 1 : pass % 2);
+                }
+                if (u[to] == -1) break;
+            } else if (u[0] != -1 && u[1] != -1) {
+                const Int g0 = vwgt[u[0]] - ni[u[0]].nbrwgt[1];
+                const Int g1 = vwgt[u[1]] - ni[u[1]].nbrwgt[0];
+                to = g0 > g1 ? 0 : (g0 < g1 ? 1 : pass % 2);
+                if (sw[to] + vwgt[u[to]] > maxside) to = 1 - to;
+            } else if (u[0] == -1 && u[1] == -1) {
+                break;
+            } else if (u[0] != -1) {
+                if (sw[0] + vwgt[u[0]] > maxside) break;
+                to = 0;
+            } else {
+                if (sw[1] + vwgt[u[1]] > maxside) break;
+                to = 1;
+            }
+            const Int other = 1 - to;
+            const Int h = METIS_PQueueGetMax(&q[to]);
+            if (moved[h] == -1) METIS_PQueueDelete(&q[other], h, vwgt[h] - ni[h].nbrwgt[to]);
+            sw[2] -= vwgt[h] - ni[h].nbrwgt[other];
+            const Int newdiff = iabs(sw[to] + vwgt[h] - (sw[other] - ni[h].nbrwgt[other]));
+            if (sw[2] < best || (sw[2] == best && newdiff < bestdiff)) {
+                best = sw[2];
+                bestorder = m;
+                bestdiff = newdiff;
+            } else if (m - bestorder > movelimit) {
+                sw[2] += vwgt[h] - ni[h].nbrwgt[other];
+                break;
+            }
+            bnd_delete(g, h);
+            sw[to] += vwgt[h];
+            side[h] = to;
+            moved[h] = m;
+            swaps[m] = h;
+            for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
+                const Int k = adjlist[j];
+                if (side[k] == 2) {
+                    const Int oldgain = vwgt[k] - ni[k].nbrwgt[to];
+                    ni[k].nbrwgt[to] += vwgt[h];
+                    if (moved[k] == -1 || moved[k] == -(2 + other))
+                        METIS_PQueueUpdate(&q[other], k, oldgain, oldgain - vwgt[h]);
+                } else if (side[k] == other) {
+                    bnd_insert(g, k);
+                    mind[nmind++] = k;
+                    side[k] = 2;
+                    sw[other] -= vwgt[k];
+                    node_nbrwgt(g, k);
+                    for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
+                        const Int kk = adjlist[jj];
+                        if (side[kk] != 2) continue;
+                        const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
+                        ni[kk].nbrwgt[other] -= vwgt[k];
+                        if (moved[kk] == -1 || moved[kk] == -(2 + to))
+                            METIS_PQueueUpdate(&q[to], kk, oldgain, oldgain + vwgt[k]);
+                    }
+                    if (moved[k] == -1) {
+                        METIS_PQueueInsert(&q[to], k, vwgt[k] - ni[k].nbrwgt[other]);
+                        moved[k] = -(2 + to);
+                    }
+                }
+            }
+            mptr[m + 1] = nmind;
+            if (ctrl->debugbits & METIS_DBG_MOVEINFO)
+                std::printf("Moved %6lld to %3lld, Gain: %5lld [%5lld] [%4lld %4lld] \t[%5lld %5lld %5lld]\n",
+                            (long long)h, (long long)to, (long long)(vwgt[h] - ni[h].nbrwgt[other]),
+                            (long long)(vwgt[h] - ni[h].nbrwgt[to]),
+                            (long long)(u[to] != -1 ? vwgt[u[to]] : 0),
+                            (long long)(u[other] != -1 ? vwgt[u[other]] : 0), (long long)sw[0],
+                            (long long)sw[1], (long long)sw[2]);
+        }
+        roll_back(g, m, bestorder, swaps, mptr, mind);
+        print_minsep(ctrl, g, best, bestorder);
+        g->cutweight = best;
+        if (bestorder == -1 || best >= initial) break;
+    }
+    METIS_FreeList(&mind);
+    METIS_idxwspacefree(ctrl, n);
+    METIS_idxwspacefree(ctrl, n + 1);
+    METIS_idxwspacefree(ctrl, n);
+    METIS_idxwspacefree(ctrl, n);
+    METIS_PQueueFree(ctrl, &q[1]);
+    METIS_PQueueFree(ctrl, &q[0]);
+}
+
+}  // namespace
+
+void METIS_FM_2WayNodeRefine(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses) {
+    node_refine_two(ctrl, g, imbalance, npasses, false);
+}
+
+void METIS_FM_2WayNodeRefineEqWgt(MetisControl *ctrl, MetisGraph *g, Int npasses) {
+    node_refine_two(ctrl, g, 1.0f, npasses, true);
+}
+
+void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float imbalance,
+                                      Int npasses) {
+    const Int n = g->nvert;
+    const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
+    Int *side = g->side, *sw = g->sidewgt;
+    MetisNodeInfo *ni = g->nodeinfo;
+    MetisPriorityQueue queue;
+    METIS_PQueueInit(ctrl, &queue, n, METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt));
+    Int *perm = METIS_idxwspacemalloc(ctrl, n);
+    Int *swaps = METIS_idxwspacemalloc(ctrl, n);
+    Int *mptr = METIS_idxwspacemalloc(ctrl, n + 1);
+    Int *mind = METIS_idxwspacemalloc(ctrl, n);
+    print_partitions(ctrl, g, "Partitions-N1: [%6lld %6lld] Nv-Nb[%6lld %6lld]. ISep: %6lld\n");
+    const Int maxside = maxside_of(g, imbalance);
+    Int t = sw[0] < sw[1] ? 1 : 0;
+    for (Int pass = 0; pass < npasses; ++pass) {
+        const Int other = t, to = 1 - t;
+        t = to;
+        METIS_PQueueReset(&queue);
+        Int bestorder = -1;
+        const Int initial = g->cutweight;
+        Int best = initial;
+        const Int nb = g->nbound;
+        METIS_RandomPermute(nb, perm, 1);
+        for (Int i = 0; i < nb; ++i) {
+            const Int v = g->boundlist[perm[i]];
+            METIS_PQueueInsert(&queue, v, vwgt[v] - ni[v].nbrwgt[other]);
+        }
+        const Int movelimit = movelimit_of(ctrl, nb);
+        Int bestdiff = iabs(sw[0] - sw[1]);
+        mptr[0] = 0;
+        Int nmind = 0, m = 0;
+        for (; m < n; ++m) {
+            const Int h = METIS_PQueueGetMax(&queue);
+            if (h == -1 || sw[to] + vwgt[h] > maxside) break;
+            sw[2] -= vwgt[h] - ni[h].nbrwgt[other];
+            const Int newdiff = iabs(sw[to] + vwgt[h] - (sw[other] - ni[h].nbrwgt[other]));
+            if (sw[2] < best || (sw[2] == best && newdiff < bestdiff)) {
+                best = sw[2];
+                bestorder = m;
+                bestdiff = newdiff;
+            } else if (m - bestorder > movelimit) {
+                sw[2] += vwgt[h] - ni[h].nbrwgt[other];
+                break;
+            }
+            bnd_delete(g, h);
+            sw[to] += vwgt[h];
+            side[h] = to;
+            swaps[m] = h;
+            for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
+                const Int k = adjlist[j];
+                if (side[k] == 2) {
+                    ni[k].nbrwgt[to] += vwgt[h];
+                } else if (side[k] == other) {
+                    bnd_insert(g, k);
+                    mind[nmind++] = k;
+                    side[k] = 2;
+                    sw[other] -= vwgt[k];
+                    node_nbrwgt(g, k);
+                    for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
+                        const Int kk = adjlist[jj];
+                        if (side[kk] != 2) continue;
+                        const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
+                        ni[kk].nbrwgt[other] -= vwgt[k];
+                        METIS_PQueueUpdateUp(&queue, kk, oldgain, oldgain + vwgt[k]);
+                    }
+                    METIS_PQueueInsert(&queue, k, vwgt[k] - ni[k].nbrwgt[other]);
+                }
+            }
+            mptr[m + 1] = nmind;
+            if (ctrl->debugbits & METIS_DBG_MOVEINFO)
+                std::printf("Moved %6lld to %3lld, Gain: %5lld [%5lld] \t[%5lld %5lld %5lld] [%3lld %2lld]\n",
+                            (long long)h, (long long)to, (long long)(vwgt[h] - ni[h].nbrwgt[other]),
+                            (long long)vwgt[h], (long long)sw[0], (long long)sw[1],
+                            (long long)sw[2], (long long)m, (long long)movelimit);
+        }
+        roll_back(g, m, bestorder, swaps, mptr, mind);
+        print_minsep(ctrl, g, best, bestorder);
+        g->cutweight = best;
+        if (pass % 2 == 1 && (bestorder == -1 || best >= initial)) break;
+    }
+    METIS_idxwspacefree(ctrl, n);
+    METIS_idxwspacefree(ctrl, n + 1);
+    METIS_idxwspacefree(ctrl, n);
+    METIS_idxwspacefree(ctrl, n);
+    METIS_PQueueFree(ctrl, &queue);
+}
+
+void METIS_FM_2WayNodeBalance(MetisControl *ctrl, MetisGraph *g, float imbalance) {
+    const Int n = g->nvert;
+    const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
+    Int *side = g->side, *sw = g->sidewgt;
+    MetisNodeInfo *ni = g->nodeinfo;
+    const Int diff = iabs(sw[0] - sw[1]);
+    if (diff < static_cast<Int>((static_cast<double>(imbalance) - 1.0) *
+                                static_cast<double>(sw[0] + sw[1])))
+        return;
+    if (diff < 3 * METIS_idxsum(n, vwgt) / n) return;
+    const Int to = sw[0] < sw[1] ? 0 : 1, other = 1 - to;
+    MetisPriorityQueue queue;
+    METIS_PQueueInit(ctrl, &queue, n, METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt));
+    Int *perm = METIS_idxwspacemalloc(ctrl, n);
+    Int *moved = METIS_idxset(n, -1, METIS_idxwspacemalloc(ctrl, n));
+    const Int nb = g->nbound;
+    METIS_RandomPermute(nb, perm, 1);
+    for (Int i = 0; i < nb; ++i) {
+        const Int v = g->boundlist[perm[i]];
+        METIS_PQueueInsert(&queue, v, vwgt[v] - ni[v].nbrwgt[other]);
+    }
+    print_partitions(ctrl, g, "Partitions: [%6lld %6lld] Nv-Nb[%6lld %6lld]. ISep: %6lld [B]\n");
+    Int m = 0;
+    for (; m < n; ++m) {
+        const Int h = METIS_PQueueGetMax(&queue);
+        if (h == -1) break;
+        moved[h] = 1;
+        if (sw[other] - ni[h].nbrwgt[other] < (sw[0] + sw[1]) / 2) continue;
+        sw[2] -= vwgt[h] - ni[h].nbrwgt[other];
+        bnd_delete(g, h);
+        sw[to] += vwgt[h];
+        side[h] = to;
+        if (ctrl->debugbits & METIS_DBG_MOVEINFO)
+            std::printf("Moved %6lld to %3lld, Gain: %3lld, \t[%5lld %5lld %5lld]\n", (long long)h,
+                        (long long)to, (long long)(vwgt[h] - ni[h].nbrwgt[other]),
+                        (long long)sw[0], (long long)sw[1], (long long)sw[2]);
+        for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
+            const Int k = adjlist[j];
+            if (side[k] == 2) {
+                ni[k].nbrwgt[to] += vwgt[h];
+            } else if (side[k] == other) {
+                bnd_insert(g, k);
+                side[k] = 2;
+                sw[other] -= vwgt[k];
+                node_nbrwgt(g, k);
+                for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
+                    const Int kk = adjlist[jj];
+                    if (side[kk] != 2) continue;
+                    const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
+                    ni[kk].nbrwgt[other] -= vwgt[k];
+                    if (moved[kk] == -1) METIS_PQueueUpdateUp(&queue, kk, oldgain, oldgain + vwgt[k]);
+                }
+                METIS_PQueueInsert(&queue, k, vwgt[k] - ni[k].nbrwgt[other]);
+            }
+        }
+        if (sw[to] > sw[other]) break;
+    }
+    if (ctrl->debugbits & METIS_DBG_REFINE)
+        std::printf("\tBalanced sep: %6lld at %4lld, PWGTS: [%6lld %6lld], NBND: %6lld\n",
+                    (long long)sw[2], (long long)m, (long long)sw[0], (long long)sw[1],
+                    (long long)g->nbound);
+    g->cutweight = sw[2];
+    METIS_idxwspacefree(ctrl, n);
+    METIS_idxwspacefree(ctrl, n);
+    METIS_PQueueFree(ctrl, &queue);
+}
