@@ -5,7 +5,6 @@
 #include "solve/solver.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/alloc.h"
 #include "core/blas.h"
@@ -13,20 +12,16 @@
 #include "core/params.h"
 #include "core/runtime.h"
 #include "solve/amgsol.h"
+#include "solve/bcg.h"
+#include "solve/fpcg.h"
+#include "solve/gmres.h"
 #include "solve/krylov.h"
 #include "solve/matvec.h"
+#include "solve/sbcg.h"
+#include "solve/sqmr.h"
 
-// Krylov methods built in their own files; weak so that the driver links
-// while one of them is not part of the build (selecting an absent one is
-// refused below).
 extern "C" {
 typedef void KrylovMethod(const Int *, const double *, double *, Int *, double *, double *);
-__attribute__((weak)) KrylovMethod dsymbcg_;
-__attribute__((weak)) KrylovMethod dbcg_;
-__attribute__((weak)) KrylovMethod dsymqmr_;
-__attribute__((weak)) KrylovMethod dgmres_;
-__attribute__((weak)) KrylovMethod dfgmres_;
-__attribute__((weak)) KrylovMethod dfpcg_;
 }
 
 namespace korvane {
@@ -35,12 +30,12 @@ namespace {
 KrylovMethod *method_by_code(Int solvercode) {
     switch (solvercode) {
         case 1: return dpcg_;
-        case 2: return dsymbcg_ ? dsymbcg_ : throw std::logic_error("Krylov method sbcg not available");
-        case 3: return dbcg_ ? dbcg_ : throw std::logic_error("Krylov method bcg not available");
-        case 4: return dsymqmr_ ? dsymqmr_ : throw std::logic_error("Krylov method sqmr not available");
-        case 8: return dgmres_ ? dgmres_ : throw std::logic_error("Krylov method gmres not available");
-        case 9: return dfgmres_ ? dfgmres_ : throw std::logic_error("Krylov method fgmres not available");
-        case 21: return dfpcg_ ? dfpcg_ : throw std::logic_error("Krylov method fcg not available");
+        case 2: return dsymbcg_;
+        case 3: return dbcg_;
+        case 4: return dsymqmr_;
+        case 8: return dgmres_;
+        case 9: return dfgmres_;
+        case 21: return dfpcg_;
         default: return nullptr;
     }
 }
