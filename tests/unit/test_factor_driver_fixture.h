@@ -68,7 +68,10 @@ struct DriverRun {
     }
 
     ~DriverRun() {
-        if (chain_alive) DSPDAMGdelete(A, prec, param);
+        if (chain_alive) {
+            spd_amg_release_mixed_buffers(param);  // a mixed chain keeps single buffers aside
+            DSPDAMGdelete(A, prec, param);
+        }
         if (param->iparam[IP_FLAGS] & KEEP_BUFFERS) {
             FRee(param->jlu);
             FRee(param->alu);
