@@ -29,12 +29,12 @@ template <class R> struct CallbackPair {
     ReorderCallbackT<R> final;  // finalreorder
 };
 
-// Plain callbacks of an ordering row. The nested-dissection callbacks are
-// not part of the library yet: their rows are empty and act like an
-// unrecognised ordering (the slots stay as they are).
+// Plain callbacks of an ordering row, with the plain final pivoting.
 template <class R> CallbackPair<R> plain_callbacks(int row) {
     switch (row) {
         case kAmd: return {ReorderBuilds<R>::amd, ReorderBuilds<R>::pp};
+        case kMetisN: return {GraphOrderingBuilds<R>::metis_n, ReorderBuilds<R>::pp};
+        case kMetisE: return {GraphOrderingBuilds<R>::metis_e, ReorderBuilds<R>::pp};
         case kRcm: return {GraphOrderingBuilds<R>::rcm, ReorderBuilds<R>::pp};
         case kAmf: return {GraphOrderingBuilds<R>::amf, ReorderBuilds<R>::pp};
         case kMmd: return {GraphOrderingBuilds<R>::mmd, ReorderBuilds<R>::pp};
@@ -43,26 +43,37 @@ template <class R> CallbackPair<R> plain_callbacks(int row) {
     }
 }
 
-// Constrained callbacks (indexvector given). "rcm" and "mmd" have no
-// constrained form: their plain callbacks serve, with the plain final
-// pivoting. The other constrained callbacks are not built yet: their rows
-// act like an unrecognised ordering.
+// Constrained callbacks (indexvector given), with the constrained final
+// pivoting. "rcm" and "mmd" have no constrained form: their plain callbacks
+// serve, with the plain final pivoting.
 template <class R> CallbackPair<R> constrained_callbacks(int row) {
     switch (row) {
+        case kAmd: return {ConstrainedBuilds<R>::camd, ConstrainedBuilds<R>::cpp};
+        case kMetisN: return {ConstrainedBuilds<R>::cmetis_n, ConstrainedBuilds<R>::cpp};
+        case kMetisE: return {ConstrainedBuilds<R>::cmetis_e, ConstrainedBuilds<R>::cpp};
         case kRcm: return {GraphOrderingBuilds<R>::rcm, ReorderBuilds<R>::pp};
+        case kAmf: return {ConstrainedBuilds<R>::camf, ConstrainedBuilds<R>::cpp};
         case kMmd: return {GraphOrderingBuilds<R>::mmd, ReorderBuilds<R>::pp};
+        case kNone: return {ConstrainedBuilds<R>::cnull, ConstrainedBuilds<R>::cpp};
         default: return {nullptr, nullptr};
     }
 }
 
 // Fine/coarse callbacks (FCpart "yes"), with the test-vector form when
-// typetv is not "none". The members on nested dissection, RCM, AMF and MMD
-// are not part of the library yet: their rows act like an unrecognised
-// ordering.
+// typetv is not "none", and the plain final pivoting.
 template <class R> CallbackPair<R> fc_callbacks(int row, bool with_tv) {
+    using F = FcOrderingBuilds<R>;
+    auto pick = [with_tv](ReorderCallbackT<R> fc, ReorderCallbackT<R> fcv) {
+        return CallbackPair<R>{with_tv ? fcv : fc, ReorderBuilds<R>::pp};
+    };
     switch (row) {
-        case kAmd: return {with_tv ? ReorderBuilds<R>::amd_fcv : ReorderBuilds<R>::amd_fc, ReorderBuilds<R>::pp};
-        case kNone: return {with_tv ? ReorderBuilds<R>::fcv : ReorderBuilds<R>::fc, ReorderBuilds<R>::pp};
+        case kAmd: return pick(ReorderBuilds<R>::amd_fc, ReorderBuilds<R>::amd_fcv);
+        case kMetisN: return pick(F::metis_n_fc, F::metis_n_fcv);
+        case kMetisE: return pick(F::metis_e_fc, F::metis_e_fcv);
+        case kRcm: return pick(F::rcm_fc, F::rcm_fcv);
+        case kAmf: return pick(F::amf_fc, F::amf_fcv);
+        case kMmd: return pick(F::mmd_fc, F::mmd_fcv);
+        case kNone: return pick(ReorderBuilds<R>::fc, ReorderBuilds<R>::fcv);
         default: return {nullptr, nullptr};
     }
 }

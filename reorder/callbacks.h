@@ -185,14 +185,16 @@ extern const NestedDissectionRun kNodeDissection;  // "perm_metis_N:ibuff", opti
 extern const NestedDissectionRun kEdgeDissection;  // "perm_metis_E:ibuff", options[0] = 0 (defaults)
 
 // Nested dissection order p (position to unknown) and its inverse invq,
-// 1-based, of the graph of A + A^T without its diagonal: ibuff grown to n+1
-// for the graph's row starts, the columns in ispare or an allocated array
-// (released before return). The identity when the graph has no edge, else
-// the run's entry with numbering 1, imbalance 1.1, AMD leaves of at most
-// 200 vertices. Returns 0, or the entry's nonzero status (p, invq then hold
-// no order).
+// 1-based, of the graph of A + A^T without its diagonal (with marks: only
+// the edges between unknowns of mark 0, see setup_graph): ibuff grown to
+// n+1 for the graph's row starts, the columns in ispare or an allocated
+// array (released before return). The identity when the graph has no edge,
+// else the run's entry with numbering 1, imbalance 1.1, AMD leaves of at
+// most 200 vertices. Returns 0, or the entry's nonzero status (p, invq then
+// hold no order).
 template <class R>
-Int nd_order(const CsrMatrixT<R> &A, Int *p, Int *invq, FactorParamsT<R> *param, const NestedDissectionRun &run);
+Int nd_order(const CsrMatrixT<R> &A, const Int *marks, Int *p, Int *invq, FactorParamsT<R> *param,
+             const NestedDissectionRun &run);
 
 // nd_order and nB = n on success: the steps of the "metisn"/"metise"
 // callbacks after their scaling.

@@ -1,7 +1,8 @@
 // Reorder callback "rcm": scaling preamble, reverse Cuthill-McKee (genrcm_)
 // on the graph of A + A^T with its diagonal, then the unknowns whose row is
 // much denser than the average are deferred behind the others; nB excludes
-// them.
+// them. Also the RCM step of the fine/coarse callbacks (graph without its
+// diagonal, no deferral).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "ordering/genrcm.h"
 #include "reorder/callback_frame.h"
 #include "reorder/callbacks.h"
+#include "reorder/graph.h"
 
 namespace korvane {
 
@@ -31,18 +33,37 @@ template <class R> Int rcm_dense_threshold(Int n, Int nnz, const Int *d) {
     return static_cast<Int>(std::trunc(std::max(2.0 * dm, dm + 2.0 * (s + 0.5))));
 }
 
-template <class R> Int rcm_order(const CsrMatrixT<R> &A, Int *p, Int *invq, Int *nB, FactorParamsT<R> *param) {
+namespace {
+
+// Reverse Cuthill-McKee order of the graph of A + A^T into p (n >= 1), the
+// diagonal kept in the graph or removed. ibuff: mask 1..n, level starts
+// n+1..2n+1 (all n+1 may be filled), graph row starts 2n+2..3n+2.
+template <class R> void rcm_graph_order(const CsrMatrixT<R> &A, bool keep_diagonal, Int *p, FactorParamsT<R> *param) {
     Int n = A.nc;
-    if (n == 0) {
-        *nB = 0;
-        return 0;
-    }
     grow_ibuff(param, 3 * n + 2, "permrcm:ibuff");
     Int *w = param->ibuff;
     CsrMatrixT<R> B;
     const bool allocated = ordering_graph(&B, A, w + 2 * n + 1, param);
+    if (!keep_diagonal) graph_remove_diagonal(n, B.ia, B.ja);
     genrcm_(&n, B.ia, B.ja, p, w, w + n);
     if (allocated) B.ja = free_array(B.ja);
+}
+
+}  // namespace
+
+template <class R> Int rcm_fc_order(const CsrMatrixT<R> &A, Int *p, Int *, Int *, FactorParamsT<R> *param) {
+    if (A.nc > 0) rcm_graph_order(A, false, p, param);
+    return 0;
+}
+
+template <class R> Int rcm_order(const CsrMatrixT<R> &A, Int *p, Int *invq, Int *nB, FactorParamsT<R> *param) {
+    const Int n = A.nc;
+    if (n == 0) {
+        *nB = 0;
+        return 0;
+    }
+    rcm_graph_order(A, true, p, param);
+    Int *w = param->ibuff;
 
     // d(i): stored entries of row i of the symmetric matrix, diagonal once
     Int *d = w;
@@ -72,6 +93,8 @@ template Int rcm_dense_threshold<double>(Int, Int, const Int *);
 template Int rcm_dense_threshold<float>(Int, Int, const Int *);
 template Int rcm_order<double>(const CsrMatrixT<double> &, Int *, Int *, Int *, FactorParamsT<double> *);
 template Int rcm_order<float>(const CsrMatrixT<float> &, Int *, Int *, Int *, FactorParamsT<float> *);
+template Int rcm_fc_order<double>(const CsrMatrixT<double> &, Int *, Int *, Int *, FactorParamsT<double> *);
+template Int rcm_fc_order<float>(const CsrMatrixT<float> &, Int *, Int *, Int *, FactorParamsT<float> *);
 
 namespace {
 template <class R>

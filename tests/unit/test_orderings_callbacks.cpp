@@ -280,6 +280,7 @@ TEST(OrderingsDecode, RowsOfTheGraphOrderings) {
         {"rc", false, nullptr, nullptr, 0x80},
         {"rcm", true, DSPDperm_rcm, DSPDperm_pp, 0xC80},
         {"mmd", true, DGNLperm_mmd, DSPDperm_pp, 0xC80},
+        {"amf", true, DGNLperm_camf, DSPDperm_cpp, 0xC80},
     };
     const Int n = 4;
     Int index[n] = {0, 1, 0, 2};

@@ -41,6 +41,12 @@ TEST(ParamsDecode, CallbackTable) {
     const ReorderCallback amdfc = DSYMperm_amd_fc, amdfcv = DSYMperm_amd_fcv, fc = DSYMperm_fc,
                           fcv = DSYMperm_fcv;
     const ReorderCallback rcm = DSPDperm_rcm, amf = DGNLperm_amf, mmd = DGNLperm_mmd;
+    const ReorderCallback metn = DGNLperm_metis_n, mete = DGNLperm_metis_e;
+    const ReorderCallback metnfc = DSYMperm_metis_n_fc, metnfcv = DSYMperm_metis_n_fcv,
+                          metefc = DSYMperm_metis_e_fc, metefcv = DSYMperm_metis_e_fcv;
+    const ReorderCallback rcmfc = DSYMperm_rcm_fc, rcmfcv = DSYMperm_rcm_fcv, amffc = DSYMperm_amf_fc,
+                          amffcv = DSYMperm_amf_fcv, mmdfc = DSYMperm_mmd_fc, mmdfcv = DSYMperm_mmd_fcv;
+    const ReorderCallback camd = DGNLperm_camd, cnull = DGNLperm_cnull, cpp = DSPDperm_cpp;
     const ReorderCallback m1 = DSPDperm_pp, m2 = DGNLperm_null, m3 = DGNLperm_amd;  // the marks
     struct Case {
         const char *ordering, *fcpart, *typetv;
@@ -57,10 +63,10 @@ TEST(ParamsDecode, CallbackTable) {
         {"none", "none", "none", false, nul, nul, pp, kC80, "none"},
         {"pp", "none", "none", false, pp, pp, pp, kPp, "none"},
         {"ppx", "none", "none", false, pp, pp, pp, kPp, "none"},
-        // nested dissection is not built yet: it acts as unrecognised
-        {"metisn", "none", "none", false, m1, m2, m3, kNone, "none"},
-        {"metisnd", "none", "none", false, m1, m2, m3, kNone, "none"},
-        {"metise", "none", "none", false, m1, m2, m3, kNone, "none"},
+        {"metisn", "none", "none", false, metn, metn, pp, kC80, "none"},
+        {"metisnd", "none", "none", false, metn, metn, pp, kC80, "none"},
+        {"metise", "none", "none", false, mete, mete, pp, kC80, "none"},
+        {"metis", "none", "none", false, m1, m2, m3, kNone, "none"},
         {"rcmx", "none", "none", false, rcm, rcm, pp, kC80, "none"},
         {"amf", "none", "none", false, amf, amf, pp, kC80, "none"},
         {"mmd", "none", "none", false, mmd, mmd, pp, kC80, "none"},
@@ -84,12 +90,20 @@ TEST(ParamsDecode, CallbackTable) {
         // the constraint vector does not select the constrained column
         {"amd", "yes", "none", true, amdfc, amdfc, pp, kC80, "yes"},
         {"none", "yes", "static", true, fcv, fcv, pp, kC80, "yes"},
-        // fine/coarse members not built yet act as unrecognised
-        {"metisn", "yes", "none", false, m1, m2, m3, kNone, "yes"},
-        {"metise", "yes", "static", false, m1, m2, m3, kNone, "yes"},
-        {"rcm", "yes", "none", false, m1, m2, m3, kNone, "yes"},
-        {"amf", "yes", "dynamic", false, m1, m2, m3, kNone, "yes"},
-        {"mmd", "yes", "none", false, m1, m2, m3, kNone, "yes"},
+        // the fine/coarse members on the graph orderings, both forms
+        {"metisn", "yes", "none", false, metnfc, metnfc, pp, kC80, "yes"},
+        {"metisn", "yes", "static", false, metnfcv, metnfcv, pp, kC80, "yes"},
+        {"metise", "yes", "none", false, metefc, metefc, pp, kC80, "yes"},
+        {"metise", "yes", "static", false, metefcv, metefcv, pp, kC80, "yes"},
+        {"rcm", "yes", "none", false, rcmfc, rcmfc, pp, kC80, "yes"},
+        {"rcm", "yes", "dynamic", false, rcmfcv, rcmfcv, pp, kC80, "yes"},
+        {"amf", "yes", "none", false, amffc, amffc, pp, kC80, "yes"},
+        {"amf", "yes", "dynamic", false, amffcv, amffcv, pp, kC80, "yes"},
+        {"mmd", "yes", "none", false, mmdfc, mmdfc, pp, kC80, "yes"},
+        {"mmdx", "yes", "static", false, mmdfcv, mmdfcv, pp, kC80, "yes"},
+        {"metisn", "yes", "none", true, metnfc, metnfc, pp, kC80, "yes"},
+        {"amf", "yes", "static", true, amffcv, amffcv, pp, kC80, "yes"},
+        {"metis", "yes", "none", false, m1, m2, m3, kNone, "yes"},
         {"Amd", "yes", "none", false, m1, m2, m3, kNone, "yes"},
         {"", "yes", "none", false, m1, m2, m3, kNone, "yes"},
         // "ye" is not "yes": with a test vector FCpart becomes "none"
@@ -98,9 +112,9 @@ TEST(ParamsDecode, CallbackTable) {
         {"amd", "no", "static", false, amd, amd, pp, kC80, "none"},
         {"amd", "", "dynamic", false, amd, amd, pp, kC80, "none"},
         {"amd", "no", "none", false, amd, amd, pp, kC80, "no"},
-        // constrained column: none of its callbacks is built yet, "pp" is
-        {"amd", "none", "none", true, m1, m2, m3, kNone, "none"},
-        {"none", "none", "none", true, m1, m2, m3, kNone, "none"},
+        // constrained column with its own final pivoting; "pp" is
+        {"amd", "none", "none", true, camd, camd, cpp, kC80, "none"},
+        {"none", "none", "none", true, cnull, cnull, cpp, kC80, "none"},
         // "rcm" and "mmd" have no constrained form: the plain ones serve
         {"rcm", "none", "none", true, rcm, rcm, pp, kC80, "none"},
         {"mmd", "none", "none", true, mmd, mmd, pp, kC80, "none"},
@@ -141,7 +155,19 @@ TEST(ParamsDecode, SingleRecordGetsSingleCallbacks) {
                           {"amd", "yes", "none", SSYMperm_amd_fc, SSPDperm_pp},
                           {"amd", "yes", "static", SSYMperm_amd_fcv, SSPDperm_pp},
                           {"none", "yes", "none", SSYMperm_fc, SSPDperm_pp},
-                          {"none", "yes", "dynamic", SSYMperm_fcv, SSPDperm_pp}};
+                          {"none", "yes", "dynamic", SSYMperm_fcv, SSPDperm_pp},
+                          {"metisn", "none", "none", SGNLperm_metis_n, SSPDperm_pp},
+                          {"metise", "none", "none", SGNLperm_metis_e, SSPDperm_pp},
+                          {"metisn", "yes", "none", SSYMperm_metis_n_fc, SSPDperm_pp},
+                          {"metisn", "yes", "static", SSYMperm_metis_n_fcv, SSPDperm_pp},
+                          {"metise", "yes", "none", SSYMperm_metis_e_fc, SSPDperm_pp},
+                          {"metise", "yes", "static", SSYMperm_metis_e_fcv, SSPDperm_pp},
+                          {"rcm", "yes", "none", SSYMperm_rcm_fc, SSPDperm_pp},
+                          {"rcm", "yes", "static", SSYMperm_rcm_fcv, SSPDperm_pp},
+                          {"amf", "yes", "none", SSYMperm_amf_fc, SSPDperm_pp},
+                          {"amf", "yes", "static", SSYMperm_amf_fcv, SSPDperm_pp},
+                          {"mmd", "yes", "none", SSYMperm_mmd_fc, SSPDperm_pp},
+                          {"mmd", "yes", "static", SSYMperm_mmd_fcv, SSPDperm_pp}};
     float tv[3] = {1, 2, 3};
     for (const Case &c : cases) {
         SFactorParams s;
@@ -152,9 +178,10 @@ TEST(ParamsDecode, SingleRecordGetsSingleCallbacks) {
         s.typetv = c.typetv;
         s.tv = tv;
         SSPDAMGsetupparameters(order<float>(3), &s, 0);
-        EXPECT_EQ(s.firstreorder, c.first) << c.ordering;
-        EXPECT_EQ(s.levelreorder, c.first) << c.ordering;
-        EXPECT_EQ(s.finalreorder, c.final) << c.ordering;
+        const std::string what = std::string(c.ordering) + "/" + c.fcpart + "/" + c.typetv;
+        EXPECT_EQ(s.firstreorder, c.first) << what;
+        EXPECT_EQ(s.levelreorder, c.first) << what;
+        EXPECT_EQ(s.finalreorder, c.final) << what;
         SSPDAMGdeleteparameters(order<float>(3), &s);
     }
 }
