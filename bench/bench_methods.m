@@ -1,17 +1,21 @@
 function M = bench_methods(have_ours)
 % The methods of the benchmark; each returns setup and solve seconds, the
 % number of stored factor entries, iterations and the true relative residual.
-M = struct('name', {}, 'run', {});
+% maxn: larger problems skip the method (the cycles cost several plain
+% applications per iteration; the whole run must stay near 15 minutes).
+M = struct('name', {}, 'run', {}, 'maxn', {});
 if have_ours
-  M(end+1) = struct('name', 'ours-default', 'run', @(A, b, tol) run_ours(A, b, tol, struct()));
-  M(end+1) = struct('name', 'ours-tuned', 'run', @(A, b, tol) run_ours(A, b, tol, bench_tuned_options()));
+  M(end+1) = struct('name', 'ours-default', 'run', @(A, b, tol) run_ours(A, b, tol, struct()), 'maxn', Inf);
+  M(end+1) = struct('name', 'ours-tuned', 'run', @(A, b, tol) run_ours(A, b, tol, bench_tuned_options()), 'maxn', Inf);
+  M(end+1) = struct('name', 'ours-amli', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'amli', 'ncoarse', 2)), 'maxn', 3e5);
+  M(end+1) = struct('name', 'ours-mg', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'mg')), 'maxn', 3e5);
 end
-M(end+1) = struct('name', 'ichol0+pcg', 'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'nofill')));
+M(end+1) = struct('name', 'ichol0+pcg', 'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'nofill')), 'maxn', Inf);
 for t = [1e-2 1e-3 1e-4]
   M(end+1) = struct('name', sprintf('ict%g+pcg', t), ...
-                    'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'ict', 'droptol', t)));
+                    'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'ict', 'droptol', t)), 'maxn', Inf);
 end
-M(end+1) = struct('name', 'chol', 'run', @run_chol);
+M(end+1) = struct('name', 'chol', 'run', @run_chol, 'maxn', Inf);
 end
 
 function r = result()

@@ -1,4 +1,5 @@
 function opts = bench_tuned_options()
-% The setting of ours that gives the best time on the suite.
-opts = struct();
+% The setting of ours with the best total time over the suite's larger
+% problems in a sweep of droptol, droptolS and condest on this machine.
+opts = struct('droptol', 0.02, 'condest', 10);
 end

@@ -22,6 +22,9 @@ for k = 1:numel(problems)
   nnzl = nnz(tril(A));
   methods = bench_methods(have_ours);
   for j = 1:numel(methods)
+    if n > methods(j).maxn
+      continue;
+    end
     r = bench_measure(methods(j).run, A, b, restol, long_run);
     r.problem = problems(k).name;
     r.method = methods(j).name;
