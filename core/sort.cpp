@@ -1,5 +1,7 @@
 #include "core/sort.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace korvane {
@@ -111,6 +113,121 @@ void qsortr2i(R *values, std::int64_t *ind1, std::int64_t *ind2, std::int64_t le
     }
 }
 
+namespace {
+
+// Sorts of rows whose keys turn out distinct: then the sorted order is
+// unique, so it is exactly the order the quicksort produces. The key of each
+// entry and its position are packed into one word and the words are sorted;
+// values and indices follow the positions. A row with a repeated key (or a
+// key outside the packed range) is left unchanged and reported with false,
+// and the caller's quicksort decides its order.
+
+// Short rows: the words and the copies live in local arrays.
+constexpr std::int64_t kShortRow = 256;
+constexpr int kShortPosBits = 8;
+
+template <class R, class KeyOf>
+bool sort_short_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of) {
+    std::uint64_t packed[kShortRow];
+    R vc[kShortRow];
+    std::int64_t ic[kShortRow];
+    std::uint64_t high = 0;
+    for (std::int64_t t = 0; t < n; ++t) {
+        const std::int64_t i = ix[t];
+        const std::uint64_t k = static_cast<std::uint64_t>(key_of(i));
+        high |= k;  // a negative key sets the top bit
+        packed[t] = (k << kShortPosBits) | static_cast<std::uint64_t>(t);
+        vc[t] = v[t];
+        ic[t] = i;
+    }
+    if (high >> (63 - kShortPosBits)) return false;
+    std::sort(packed, packed + n);
+    for (std::int64_t t = 1; t < n; ++t)
+        if ((packed[t] >> kShortPosBits) == (packed[t - 1] >> kShortPosBits)) return false;
+    constexpr std::uint64_t mask = (std::uint64_t(1) << kShortPosBits) - 1;
+    for (std::int64_t t = 0; t < n; ++t) {
+        const std::uint64_t from = packed[t] & mask;
+        v[t] = vc[from];
+        ix[t] = ic[from];
+    }
+    return true;
+}
+
+// Long rows: the words live in the caller's stack (n entries, left 0) and the
+// entries are moved along the cycles of the permutation; bit 63 marks a
+// position already filled.
+template <class R, class KeyOf>
+bool sort_long_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of, std::int64_t *stack) {
+    int bits = 1;
+    while ((std::int64_t(1) << bits) < n) ++bits;
+    if (bits > 31) return false;
+    std::uint64_t *packed = reinterpret_cast<std::uint64_t *>(stack);
+    std::uint64_t high = 0;
+    for (std::int64_t t = 0; t < n; ++t) {
+        const std::uint64_t k = static_cast<std::uint64_t>(key_of(ix[t]));
+        high |= k;
+        packed[t] = (k << bits) | static_cast<std::uint64_t>(t);
+    }
+    bool ok = (high >> (62 - bits)) == 0;
+    if (ok) {
+        std::sort(packed, packed + n);
+        for (std::int64_t t = 1; t < n && ok; ++t)
+            ok = (packed[t] >> bits) != (packed[t - 1] >> bits);
+    }
+    if (!ok) {
+        for (std::int64_t t = 0; t < n; ++t) stack[t] = 0;
+        return false;
+    }
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1, done = std::uint64_t(1) << 63;
+    for (std::int64_t t = 0; t < n; ++t) {
+        if (packed[t] & done) continue;
+        const R v0 = v[t];
+        const std::int64_t i0 = ix[t];
+        std::int64_t j = t;
+        for (;;) {
+            packed[j] |= done;
+            const std::int64_t from = static_cast<std::int64_t>(packed[j] & mask);
+            if (from == t) break;
+            v[j] = v[from];
+            ix[j] = ix[from];
+            j = from;
+        }
+        v[j] = v0;
+        ix[j] = i0;
+    }
+    for (std::int64_t t = 0; t < n; ++t) stack[t] = 0;
+    return true;
+}
+
+template <class R, class KeyOf>
+bool sort_distinct_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of, std::int64_t *stack) {
+    return n <= kShortRow ? sort_short_row(v, ix, n, key_of) : sort_long_row(v, ix, n, key_of, stack);
+}
+
+}  // namespace
+
+template <class R>
+void sort_by_key_exact(R *values, std::int64_t *keys, std::int64_t *stack, std::int64_t n) {
+    if (n <= 1) return;
+    if (!sort_distinct_row(values, keys, n, [](std::int64_t k) { return k; }, stack))
+        qsort_by_key(values, keys, stack, n);
+}
+
+template <class R>
+void sort_by_indirect_key_exact(R *values, std::int64_t *index, std::int64_t *stack,
+                                std::int64_t n, const std::int64_t *key) {
+    if (n <= 1) return;
+    const std::int64_t *ky = key - 1;
+    if (!sort_distinct_row(values, index, n, [ky](std::int64_t i) { return ky[i]; }, stack))
+        qsort_by_indirect_key(values, index, stack, n, key);
+}
+
+template void sort_by_key_exact<double>(double *, std::int64_t *, std::int64_t *, std::int64_t);
+template void sort_by_key_exact<float>(float *, std::int64_t *, std::int64_t *, std::int64_t);
+template void sort_by_indirect_key_exact<double>(double *, std::int64_t *, std::int64_t *,
+                                                 std::int64_t, const std::int64_t *);
+template void sort_by_indirect_key_exact<float>(float *, std::int64_t *, std::int64_t *,
+                                                std::int64_t, const std::int64_t *);
 template void qsort_by_key<double>(double *, std::int64_t *, std::int64_t *, std::int64_t);
 template void qsort_by_key<float>(float *, std::int64_t *, std::int64_t *, std::int64_t);
 template void qsplit<double>(double *, std::int64_t *, std::int64_t, std::int64_t);

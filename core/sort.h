@@ -31,6 +31,15 @@ namespace korvane {
 
 // Template forms for code written once on the real type.
 template <class R> void qsort_by_key(R *values, std::int64_t *keys, std::int64_t *stack, std::int64_t n);
+// Same result as qsort_by_key (and as dqqsort_ for the indirect form, key
+// 1-based) in every case, much faster on rows with distinct keys, whose
+// sorted order is unique; other rows go to the quicksort. Rows longer than
+// 256 use all n stack entries as work space and leave them 0.
+template <class R>
+void sort_by_key_exact(R *values, std::int64_t *keys, std::int64_t *stack, std::int64_t n);
+template <class R>
+void sort_by_indirect_key_exact(R *values, std::int64_t *index, std::int64_t *stack,
+                                std::int64_t n, const std::int64_t *key);
 template <class R> void qsplit(R *values, std::int64_t *index, std::int64_t n, std::int64_t ncut);
 template <class R> void qsortr2i(R *values, std::int64_t *ind1, std::int64_t *ind2, std::int64_t left, std::int64_t right);
 

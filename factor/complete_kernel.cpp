@@ -193,7 +193,7 @@ void symildlc_kernel(CompleteKernelStateT<R> &st, Int n, R *a, Int *ja, const In
             return;
         }
         if (e > s) {
-            qsort_by_key(&a1[s], &ja1[s], &iw1[n + 1], e - s);
+            sort_by_key_exact(&a1[s], &ja1[s], &iw1[n + 1], e - s);
             if (ja1[s] < i || ja1[e - 1] > n) {
                 ierr = KST_BAD_INDEX;
                 irc = 0;
@@ -382,8 +382,8 @@ step_loop:
             }
             // Sort both segments by column.
             iw1[st.n3 + k] = dis;
-            qsort_by_key(&alu1[start], &jlu1[start], &iw1[n + 1], nkeep);
-            qsort_by_key(&alu1[dis], &jlu1[dis], &iw1[n + 1], nsec);
+            sort_by_key_exact(&alu1[start], &jlu1[start], &iw1[n + 1], nkeep);
+            sort_by_key_exact(&alu1[dis], &jlu1[dis], &iw1[n + 1], nsec);
             jlu1[k + 1] = dis + nsec;
             // Running diagonals of the later indices (segment 1 only).
             for (Int p = start; p < dis; ++p) {

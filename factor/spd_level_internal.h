@@ -210,14 +210,6 @@ void spd_level_finish(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
 }
 
 // Single/double dispatch of the sorting kernels.
-inline void sort_indirect(double *v, std::int64_t *ix, std::int64_t *stack, std::int64_t n,
-                          std::int64_t *key) {
-    dqqsort_(v, ix, stack, &n, key);
-}
-inline void sort_indirect(float *v, std::int64_t *ix, std::int64_t *stack, std::int64_t n,
-                          std::int64_t *key) {
-    sqqsort_(v, ix, stack, &n, key);
-}
 inline void sort_keys(double *v, std::int64_t *k, std::int64_t *stack, std::int64_t n) {
     dqqsorts_(v, k, stack, &n);
 }

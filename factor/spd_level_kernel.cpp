@@ -109,7 +109,7 @@ Phase setup(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
         if (m < 0 || m > n) return fail(g, KST_BAD_INDEX);
         for (Int q = lo; q < hi; ++q)
             if (JA[q] < 1 || JA[q] > n) return fail(g, KST_BAD_INDEX);
-        sort_indirect(&A[lo], &JA[lo], &IW[n + 1], m, g.invq);
+        sort_by_indirect_key_exact<R>(&A[lo], &JA[lo], &IW[n + 1], m, g.invq);
         if (IQ[JA[lo]] < 1 || IQ[JA[hi - 1]] > n) return fail(g, KST_BAD_INDEX);
         IW[r] = 0;
         IW[s.N6 + r] = 0;
@@ -494,7 +494,9 @@ void accept_pivot(SpdLevelArgs<R> &g, SpdLevelView<R> &v, SpdLevelState<R> &s, I
 
     const Int m = E - I0;
     Int LEN = std::min(s.LFIL, m);
-    qsplit<R>(&ALU[I0], &JLU[I0], m, LEN);
+    // Keeping all m entries only permutes them, and the kept segment is
+    // sorted by column below; only the MILU sums read that order.
+    if (LEN < m || milu) qsplit<R>(&ALU[I0], &JLU[I0], m, LEN);
     const Int nkept = LEN;
     const Int D0 = I0 + nkept;  // first discarded position
 
@@ -573,21 +575,23 @@ void accept_pivot(SpdLevelArgs<R> &g, SpdLevelView<R> &v, SpdLevelState<R> &s, I
 
     if (sct && m < s.LFIL) {
         const Int m2 = std::min(s.LFIL - m, Iend - E);
-        qsplit<R>(&ALU[E], &JLU[E], Iend - E, m2);
+        // (taking all of them only permutes the segment sorted below)
+        if (m2 < Iend - E) qsplit<R>(&ALU[E], &JLU[E], Iend - E, m2);
         LEN = m + m2;
     }
     const Int J1 = I0 + nkept;
     JLU[K + 1] = I0 + LEN;
     IW[s.NB + K] = J1;
-    qsort_by_key<R>(&ALU[I0], &JLU[I0], &IW[n + 1], J1 - I0);
-    qsort_by_key<R>(&ALU[J1], &JLU[J1], &IW[n + 1], JLU[K + 1] - J1);
+    sort_by_key_exact<R>(&ALU[I0], &JLU[I0], &IW[n + 1], J1 - I0);
+    sort_by_key_exact<R>(&ALU[J1], &JLU[J1], &IW[n + 1], JLU[K + 1] - J1);
     for (Int q = I0; q < J1; ++q) {
         const Int c = JLU[q];
         const R u = ALU[q];
         ALU[c] -= (s.IALDLK * u) * u;
     }
-    IW[s.NL + K] = exempt_partition(v, s.NC, I0, J1);
-    if (sct) IW[s.EL + K] = exempt_partition(v, s.NC, J1, JLU[K + 1]);
+    // without a rejected pivot so far no column is exempt
+    IW[s.NL + K] = s.NSKIPPED > 0 ? exempt_partition(v, s.NC, I0, J1) : 0;
+    if (sct) IW[s.EL + K] = s.NSKIPPED > 0 ? exempt_partition(v, s.NC, J1, JLU[K + 1]) : 0;
     s.LEN = LEN;
 }
 
