@@ -11,16 +11,11 @@
 #include "core/factor_driver_snapshot.h"
 #include "core/factor_driver_state.h"
 #include "core/params.h"
+#include "core/params_mixed.h"
 
 namespace korvane::driver {
 
 namespace {
-
-template <class To, class From> To *converted_copy(const From *src, Int n, const char *label) {
-    To *out = alloc_array<To>(n, label);
-    for (Int i = 0; i < n; ++i) out[i] = static_cast<To>(src[i]);
-    return out;
-}
 
 template <class To, class From>
 void convert_snapshot(const DriverSnapshotT<From> &from, DriverSnapshotT<To> &to) {
@@ -122,35 +117,12 @@ Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT
     // 2.-3. a fresh single record with the options of the double one (the
     // texts are shared, not owned)
     SSPDAMGinit(As, &sp);
-    sp.ordering = param->ordering;
-    sp.droptol = static_cast<float>(param->droptol);
-    sp.droptolS = static_cast<float>(param->droptolS);
-    sp.condest = static_cast<float>(param->condest);
-    sp.restol = static_cast<float>(param->restol);
-    sp.maxit = param->maxit;
-    sp.elbow = static_cast<float>(param->elbow);
-    sp.lfil = param->lfil;
-    sp.lfilS = param->lfilS;
-    sp.typetv = param->typetv;
-    sp.amg = param->amg;
-    sp.npresmoothing = param->npresmoothing;
-    sp.npostmoothing = param->npostmoothing;
-    sp.ncoarse = param->ncoarse;
-    sp.presmoother = param->presmoother;
-    sp.postsmoother = param->postsmoother;
-    sp.FCpart = param->FCpart;
-    sp.typecoarse = param->typecoarse;
-    sp.nrestart = param->nrestart;
-    sp.flags = param->flags;
-    sp.mixedprecision = param->mixedprecision;
-    sp.blockstructure = param->blockstructure;
+    narrow_options(*param, &sp);
     sp.owned_texts = 0;
     if (param->tv != nullptr && n > 0) {
         mc.tv_copy = converted_copy<float>(param->tv, n, "symAMGsetup:SIPparam.tv");
         sp.tv = mc.tv_copy;
     }
-    std::copy(std::begin(param->iparam), std::end(param->iparam), std::begin(sp.iparam));
-    for (int k = 0; k < 50; ++k) sp.dparam[k] = static_cast<float>(param->dparam[k]);
     sp.resumeflag = param->resumeflag;
 
     // 4. options decoded anew, or the saved state of the waiting single run

@@ -21,6 +21,8 @@
 // call's own frame, so the nested inner solves never share state.
 #pragma once
 
+#include <functional>
+
 #include "core/records.h"
 
 namespace korvane {
@@ -73,6 +75,14 @@ template <class R> struct InnerSolve {
 template <class R> void inner_setup(InnerSolve<R> &s, Int mc, Int ncoarse, const FactorParamsT<R> *param);
 // One call of the re-entrant flexible CG; returns the request or status.
 template <class R> Int inner_call(InnerSolve<R> &s, Int mc, const R *rhs, R *x, R *work);
+// The inner flexible CG on S x = rhs (order mc) from x = 0, with work as its
+// work array. Each preconditioner application copies its input into
+// coarse(0..mc-1), calls precondition(worklen) with the run's own work
+// length, and takes the result from there. At the final status the current
+// iterate is taken as it is.
+template <class R>
+void inner_solve(const CsrMatrixT<R> &S, Int mc, const FactorParamsT<R> *param, const R *rhs, R *x, R *work,
+                 R *coarse, const std::function<void(Int)> &precondition);
 
 }  // namespace cycle
 }  // namespace korvane

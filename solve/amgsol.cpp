@@ -10,6 +10,7 @@
 #include "core/blas.h"
 #include "core/flags.h"
 #include "core/params.h"
+#include "core/params_mixed.h"
 #include "solve/amgcycles.h"
 #include "solve/matvec.h"
 #include "solve/triangular.h"
@@ -189,45 +190,16 @@ void mixed_precision_solve(LevelRecord *PRE, FactorParams *param, const double *
     SCsrMatrix A;
     A.nr = A.nc = n;
     SSPDAMGinit(A, &sp);
-
-    sp.ordering = param->ordering;
-    sp.droptol = static_cast<float>(param->droptol);
-    sp.droptolS = static_cast<float>(param->droptolS);
-    sp.condest = static_cast<float>(param->condest);
-    sp.restol = static_cast<float>(param->restol);
-    sp.maxit = param->maxit;
-    sp.elbow = static_cast<float>(param->elbow);
-    sp.lfil = param->lfil;
-    sp.lfilS = param->lfilS;
-    sp.typetv = param->typetv;
-    sp.flags = param->flags;
-    sp.amg = param->amg;
-    sp.npresmoothing = param->npresmoothing;
-    sp.npostmoothing = param->npostmoothing;
-    sp.ncoarse = param->ncoarse;
-    sp.presmoother = param->presmoother;
-    sp.postsmoother = param->postsmoother;
-    sp.FCpart = param->FCpart;
-    sp.typecoarse = param->typecoarse;
-    sp.nrestart = param->nrestart;
-    sp.mixedprecision = param->mixedprecision;
-    sp.blockstructure = param->blockstructure;
-    for (int k = 0; k < 50; ++k) sp.iparam[k] = param->iparam[k];
-    for (int k = 0; k < 50; ++k) sp.dparam[k] = static_cast<float>(param->dparam[k]);
+    narrow_options(*param, &sp);
     sp.ibuff = param->ibuff;
     sp.nibuff = param->nibuff;
     sp.dbuff = reinterpret_cast<float *>(param->dbuff);  // its bytes hold twice as many floats
     sp.ndbuff = 2 * param->ndbuff;
     sp.ntestvector = param->ntestvector;
-    if (param->ntestvector > 0) {
-        mp.testvector = alloc_array<float>(param->ntestvector, "symAMGsetup:SIPparam.testvector");
-        for (Int i = 0; i < param->ntestvector; ++i) mp.testvector[i] = static_cast<float>(param->testvector[i]);
-    }
+    if (param->ntestvector > 0)
+        mp.testvector = converted_copy<float>(param->testvector, param->ntestvector, "symAMGsetup:SIPparam.testvector");
     sp.testvector = mp.testvector;
-    if (param->tv != nullptr) {
-        mp.tv = alloc_array<float>(n, "symAMGsetup:SIPparam.tv");
-        for (Int i = 0; i < n; ++i) mp.tv[i] = static_cast<float>(param->tv[i]);
-    }
+    if (param->tv != nullptr) mp.tv = converted_copy<float>(param->tv, n, "symAMGsetup:SIPparam.tv");
     sp.tv = mp.tv;
 
     amg_sol_internal(SPRE, &sp, rf, sf, reinterpret_cast<float *>(work));

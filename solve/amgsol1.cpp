@@ -35,26 +35,11 @@ void amg_sol1(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
         for (Int i = 1; i <= mc; ++i) res1[i] = sol1[Jc + i];
         if (cc.inner) {
             // flexible CG on S z = g from z = 0, preconditioned by the next level
-            R *V = work + n + 2 * nsave + krylovpos;
-            for (Int i = 1; i <= mc; ++i) z1[i] = R(0);
-            cycle::InnerSolve<R> in;
-            cycle::inner_setup(in, mc, param->iparam[IP_NCOARSE], param);
-            for (;;) {
-                const Int req = cycle::inner_call(in, mc, res1 + 1, z1 + 1, V);
-                const Int *c = in.c - 1;
-                if (req == KRQ_MATVEC || req == KRQ_MATVEC_T) {
-                    sym_matvec(V + c[KI_XPOS] - 1, V + c[KI_YPOS] - 1, next->A);
-                } else if (req >= KRQ_LEFT && req <= KRQ_RIGHT_T) {
-                    const R *x = V + c[KI_XPOS] - 1;
-                    for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = x[i - 1];
-                    amg_sol1(next, lev + 1, n, nsave, nkrylov, Jc, savepos + mc, krylovpos + c[KI_WORKLEN], param,
-                             sol, work);
-                    R *y = V + c[KI_YPOS] - 1;
-                    for (Int i = 1; i <= mc; ++i) y[i - 1] = sol1[Jc + i];
-                } else if (req != KRQ_USERTEST) {
-                    break;  // final status; the current iterate is taken as it is
-                }
-            }
+            cycle::inner_solve<R>(next->A, mc, param, res1 + 1, z1 + 1, work + n + 2 * nsave + krylovpos,
+                                  &sol1[Jc + 1], [&](Int worklen) {
+                                      amg_sol1(next, lev + 1, n, nsave, nkrylov, Jc, savepos + mc,
+                                               krylovpos + worklen, param, sol, work);
+                                  });
             for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = z1[i];
             break;
         }

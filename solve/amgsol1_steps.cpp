@@ -1,6 +1,6 @@
 // Steps shared by the AMLI-like and the multigrid cycle: the count of coarse
 // corrections, the last level, the restriction and prolongation through the
-// level factor, and the set-up of the inner flexible CG.
+// level factor, and the inner flexible CG.
 #include "core/blas.h"
 #include "core/flags.h"
 #include "solve/amgcycles.h"
@@ -117,13 +117,39 @@ template <class R> Int inner_call(InnerSolve<R> &s, Int mc, const R *rhs, R *x, 
     return s.c[KI_STATUS - 1];
 }
 
+template <class R>
+void inner_solve(const CsrMatrixT<R> &S, Int mc, const FactorParamsT<R> *param, const R *rhs, R *x, R *work,
+                 R *coarse, const std::function<void(Int)> &precondition) {
+    for (Int i = 0; i < mc; ++i) x[i] = R(0);
+    InnerSolve<R> in;
+    inner_setup(in, mc, param->iparam[IP_NCOARSE], param);
+    for (;;) {
+        const Int req = inner_call(in, mc, rhs, x, work);
+        // the request's input and output positions, 1-based in work
+        const Int xpos = in.c[KI_XPOS - 1], ypos = in.c[KI_YPOS - 1];
+        if (req == KRQ_MATVEC || req == KRQ_MATVEC_T) {
+            sym_matvec(work + xpos - 1, work + ypos - 1, S);
+        } else if (req >= KRQ_LEFT && req <= KRQ_RIGHT_T) {
+            const R *xv = work + xpos - 1;
+            for (Int i = 0; i < mc; ++i) coarse[i] = xv[i];
+            precondition(in.c[KI_WORKLEN - 1]);
+            R *yv = work + ypos - 1;
+            for (Int i = 0; i < mc; ++i) yv[i] = coarse[i];
+        } else if (req != KRQ_USERTEST) {
+            break;  // final status
+        }
+    }
+}
+
 #define KORVANE_CYCLE_STEPS(R)                                                                           \
     template CoarseCount coarse_count<R>(const LevelRecordT<R> *, Int, const FactorParamsT<R> *);        \
     template void last_level_solve<R>(LevelRecordT<R> *, Int, Int, Int, R *, R *);                       \
     template void forward_step<R>(LevelRecordT<R> *, Int, Int, bool, bool, R *, R *);                    \
     template void backward_step<R>(LevelRecordT<R> *, Int, Int, bool, R *, R *);                         \
     template void inner_setup<R>(InnerSolve<R> &, Int, Int, const FactorParamsT<R> *);                   \
-    template Int inner_call<R>(InnerSolve<R> &, Int, const R *, R *, R *);
+    template Int inner_call<R>(InnerSolve<R> &, Int, const R *, R *, R *);                               \
+    template void inner_solve<R>(const CsrMatrixT<R> &, Int, const FactorParamsT<R> *, const R *, R *, R *, R *, \
+                                 const std::function<void(Int)> &);
 KORVANE_CYCLE_STEPS(double)
 KORVANE_CYCLE_STEPS(float)
 #undef KORVANE_CYCLE_STEPS

@@ -81,29 +81,12 @@ void amg_sol2(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
         if (cc.inner) {
             // flexible CG on the coarse system from zero, preconditioned by the next level
             R *V = work + 2 * n + 2 * nsave + krylovpos;
-            R *vx = V, *vb = V + mc, *vw = V + 2 * mc;
-            for (Int i = 1; i <= mc; ++i) {
-                vx[i - 1] = R(0);
-                vb[i - 1] = sol1[Jc + i];
-            }
-            cycle::InnerSolve<R> in;
-            cycle::inner_setup(in, mc, param->iparam[IP_NCOARSE], param);
-            for (;;) {
-                const Int req = cycle::inner_call(in, mc, vb, vx, vw);
-                const Int *c = in.c - 1;
-                if (req == KRQ_MATVEC || req == KRQ_MATVEC_T) {
-                    sym_matvec(vw + c[KI_XPOS] - 1, vw + c[KI_YPOS] - 1, next->A);
-                } else if (req >= KRQ_LEFT && req <= KRQ_RIGHT_T) {
-                    const R *x = vw + c[KI_XPOS] - 1;
-                    for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = x[i - 1];
-                    amg_sol2(next, lev + 1, n, nsave, nkrylov, Jc, savepos + m, krylovpos + c[KI_WORKLEN] + 2 * mc,
-                             param, sol, work);
-                    R *y = vw + c[KI_YPOS] - 1;
-                    for (Int i = 1; i <= mc; ++i) y[i - 1] = sol1[Jc + i];
-                } else if (req != KRQ_USERTEST) {
-                    break;  // final status; the current iterate is taken as it is
-                }
-            }
+            R *vx = V, *vb = V + mc;
+            for (Int i = 1; i <= mc; ++i) vb[i - 1] = sol1[Jc + i];
+            cycle::inner_solve<R>(next->A, mc, param, vb, vx, V + 2 * mc, &sol1[Jc + 1], [&](Int worklen) {
+                amg_sol2(next, lev + 1, n, nsave, nkrylov, Jc, savepos + m, krylovpos + worklen + 2 * mc, param, sol,
+                         work);
+            });
             for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = vx[i - 1];
         } else {
             amg_sol2(next, lev + 1, n, nsave, nkrylov, Jc, savepos + m, krylovpos + (2 * nrestart + 8) * mc, param,

@@ -17,13 +17,6 @@ template <class R> struct BcgState {
     bool lp = false, rp = false;
 };
 
-// Shared with the symmetric BiCG: the target of a run set at its start from
-// the initial residual norm nr0 (nrmb receives norm2(b) where a test needs
-// it), and the closing step (final status, rate, sol := x).
-template <class R>
-void bicg_start_target(Int n, Int *KrylovInts, R *KrylovReals, const R *rhs, const R *x, R nr0, R &nrmb);
-template <class R> void bicg_close(Int n, Int *KrylovInts, R *KrylovReals, R *sol, const R *x);
-
 // One call; work of 7n reals: r, rt, p, pt, z, zt, x.
 template <class R>
 void bcg_run(BcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *KrylovReals, R *work);

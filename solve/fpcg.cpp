@@ -5,10 +5,10 @@
 #include "solve/fpcg.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/blas.h"
 #include "solve/krylov.h"
+#include "solve/krylov_steps.h"
 
 namespace korvane {
 namespace {
@@ -29,28 +29,12 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
     R *dval = work + (2 * m + 5) * n;                             // d_s at dval[s]
     const R fn = R(n);
 
-    auto request = [&](Int code, Int xpos, Int ypos, Int resume) {
-        ki[KI_STATUS] = code;
-        ki[KI_XPOS] = xpos;
-        ki[KI_YPOS] = ypos;
-        ki[KI_RESUME] = resume;
-    };
-    // A limit of 0 or less means no limit, as in the common stopping test.
-    auto limit_reached = [&]() { return ki[KI_MAXIT] > 0 && ki[KI_NMATVEC] >= ki[KI_MAXIT]; };
     auto clear_counters = [&]() {
         for (int k : {KI_NMATVEC, KI_XPOS, KI_YPOS, KI_RESUME, KI_NRESIDMV}) ki[k] = 0;
     };
 
-    Phase ph = START;
-    if (ki[KI_STATUS] > 0) {
-        switch (ki[KI_RESUME]) {
-            case 1: ph = RESUME1; break;
-            case 2: ph = RESUME2; break;
-            case 3: ph = RESUME3; break;
-            case 4: ph = RESUME4; break;
-            default: ph = START; break;
-        }
-    }
+    const Phase resume[] = {START, RESUME1, RESUME2, RESUME3, RESUME4};
+    Phase ph = resume[krylov_resume_point(KrylovInts, 4)];
 
     while (ph != DONE) {
         switch (ph) {
@@ -60,25 +44,10 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                     ki[KI_STATUS] = KRS_WORK;
                     ki[KI_WORKLEN] = need;
                 }
-                const Int side = ki[KI_SIDE];
-                st.lp = side >= 3 || side == 1;
-                st.rp = side >= 3 || side == 2;
-                if (ki[KI_STOPTEST] == 0) ki[KI_STOPTEST] = KTEST_RESID_R0;
+                krylov_sides(KrylovInts, Int(KTEST_RESID_R0), &st.lp, &st.rp);
                 ki[KI_CONVERGED] = 0;
                 ki[KI_PENDING] = 0;
-                const R rtol = kr[KR_RTOL], atol = kr[KR_ATOL];
-                if (rtol < R(0) || rtol >= R(1) || atol < R(0) || (rtol == R(0) && atol == R(0))) {
-                    if (ki[KI_STATUS] == 0) {
-                        clear_counters();
-                        ki[KI_STATUS] = KRS_TOLERANCE;
-                        return;
-                    }
-                    kr[KR_RTOL] = R(1e-6);
-                    kr[KR_ATOL] = R(1e-16);
-                }
-                for (int k = KR_REFNORM; k <= 10; ++k) kr[k] = R(0);
-                if (kr[KR_FLOPS] < R(0)) kr[KR_FLOPS] = R(0);
-                if (ki[KI_STATUS] < 0) {
+                if (!krylov_tolerances(KrylovInts, KrylovReals) || ki[KI_STATUS] < 0) {
                     clear_counters();
                     return;
                 }
@@ -91,7 +60,7 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 if (ki[KI_ZEROGUESS] == 0) {
                     ki[KI_NMATVEC] = ki[KI_NRESIDMV] = 0;
                     blas::copy(n, sol, 1, x0copy, 1);
-                    request(KRQ_MATVEC, n + 1, 2 * n + 1, 1);
+                    krylov_request(KrylovInts, KRQ_MATVEC, n + 1, 2 * n + 1, 1);
                     return;
                 }
                 ki[KI_XPOS] = ki[KI_YPOS] = ki[KI_RESUME] = 0;
@@ -104,38 +73,20 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 ph = INITCHECK;
                 break;
             }
-            case RESUME1: {  // dx holds A x0
-                ki[KI_NMATVEC] += 1;
-                ki[KI_NRESIDMV] = 1;
-                if (ki[KI_STOPTEST] == KTEST_ENERGY) {
-                    st.falpha = blas::dot(n, rhs, 1, sol, 1);
-                    st.alpha = R(2) * st.falpha;
-                    st.nrm0 = st.alpha - blas::dot(n, sol, 1, dx, 1);
-                    for (R &v : st.nu) v = R(0);
-                    kr[KR_FLOPS] += R(4) * fn;
-                }
-                for (Int i = 0; i < n; ++i) r[i] = rhs[i] - dx[i];
-                kr[KR_FLOPS] += fn;
+            case RESUME1:  // dx holds A x0
+                cg_initial_residual(st, n, KrylovInts, KrylovReals, rhs, sol, dx, r);
                 for (Int i = 0; i < n; ++i) dx[i] = R(0);  // from here on: the update
                 ph = INITCHECK;
                 break;
-            }
             case INITCHECK: {
-                kr[KR_REFNORM] = kr[KR_RESNORM] = blas::nrm2(n, r, 1);
-                kr[KR_FLOPS] += R(2) * fn;
+                cg_start_target(n, KrylovInts, KrylovReals, rhs, r);
                 const Int code = ki[KI_STOPTEST];
-                if (code == KTEST_RESID_B || code == KTEST_UPDATE_B) {
-                    kr[KR_TARGET] = kr[KR_RTOL] * std::sqrt(sum_of_squares(n, rhs, Int(1))) + kr[KR_ATOL];
-                    kr[KR_FLOPS] += R(2) * fn;
-                } else if (code != KTEST_USER) {
-                    kr[KR_TARGET] = kr[KR_RTOL] * kr[KR_REFNORM] + kr[KR_ATOL];
-                }
                 if (code == KTEST_USER) {
                     ph = ki[KI_CONVERGED] == 1 ? CLOSE : PRECOND;
                 } else if (code < 0) {
                     // No step has been taken yet, so there is no update to
                     // measure: only the iteration limit can end the run here.
-                    if (limit_reached()) {
+                    if (krylov_limit_reached(KrylovInts)) {
                         ki[KI_STATUS] = KRS_MAXIT;
                         ph = CLOSE;
                     } else {
@@ -150,7 +101,7 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
             case PRECOND:
                 if (st.lp || st.rp) {
                     // one preconditioner: with both sides on only the left one is asked for
-                    request(st.lp ? KRQ_LEFT : KRQ_RIGHT, 1, (st.mipos + 3) * n + 1, 2);
+                    krylov_request(KrylovInts, st.lp ? KRQ_LEFT : KRQ_RIGHT, 1, (st.mipos + 3) * n + 1, 2);
                     return;
                 }
                 blas::copy(n, r, 1, dir(st.mipos), 1);
@@ -168,27 +119,16 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 st.rho = blas::dot(n, r, 1, p, 1);
                 kr[KR_RATE] = st.rho;
                 kr[KR_FLOPS] += R(2) * fn;
-                request(KRQ_MATVEC, (st.mipos + 3) * n + 1, (m + st.mipos + 4) * n + 1, 3);
+                krylov_request(KrylovInts, KRQ_MATVEC, (st.mipos + 3) * n + 1, (m + st.mipos + 4) * n + 1, 3);
                 return;
             }
             case RESUME3: {  // q_MIPOS = A p_MIPOS
-                ki[KI_NMATVEC] += 1;
                 R *p = dir(st.mipos), *q = prod(st.mipos);
-                st.alpha = blas::dot(n, p, 1, q, 1);
-                dval[st.mipos] = st.alpha;
-                kr[KR_FLOPS] += R(2) * fn;
-                if (krylov_breakdown(st.alpha, KrylovInts)) {
+                const bool breakdown = cg_step_length(st, n, KrylovInts, KrylovReals, p, q);
+                dval[st.mipos] = st.alpha;  // p^T A p
+                if (breakdown) {
                     ph = CLOSE;
                     break;
-                }
-                st.falpha = st.rho / st.alpha;
-                if (ki[KI_STOPTEST] == KTEST_ENERGY) {
-                    const R nu = st.rho * st.rho / st.alpha;
-                    st.nu[st.nupos - 1] = nu;
-                    st.nupos += 1;
-                    st.nrm0 += nu;
-                    st.sumnu = st.nu[0] + st.nu[1] + st.nu[2] + st.nu[3];
-                    if (st.nupos > 4) st.nupos = 1;
                 }
                 const R step = st.falpha;
                 blas::axpy(n, step, p, 1, dx, 1);
@@ -196,37 +136,15 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 st.alpha = step;
                 kr[KR_FLOPS] += R(4) * fn;
                 if (ki[KI_STOPTEST] == KTEST_USER) {
-                    request(KRQ_USERTEST, 2 * n + 1, n + 1, 4);
+                    krylov_request(KrylovInts, KRQ_USERTEST, 2 * n + 1, n + 1, 4);
                     return;
                 }
                 ph = TEST;
                 break;
             }
-            case RESUME4:
-                if (ki[KI_STOPTEST] == KTEST_USER)
-                    ph = ki[KI_CONVERGED] == 1 ? CLOSE : ADVANCE;
-                else
-                    ph = TEST;
-                break;
+            case RESUME4:  // after the caller's test
             case TEST:
-                if (ki[KI_STOPTEST] == KTEST_ENERGY) {
-                    const R rtol = kr[KR_RTOL];
-                    const bool met = ki[KI_NMATVEC] >= 5 && st.sumnu < rtol * rtol * (st.nrm0 + st.sumnu);
-                    // a step length that is not a number counts as nonzero
-                    if (!met && !limit_reached() && st.alpha != R(0)) {
-                        ph = ADVANCE;
-                        break;
-                    }
-                    kr[KR_TARGET] = rtol * std::sqrt(st.nrm0 + st.sumnu);
-                    st.nrmd = blas::nrm2(n, dir(st.mipos), 1);
-                    st.nrmx = blas::nrm2(n, dx, 1);
-                    if (st.nrmx0 < R(0)) st.nrmx0 = blas::nrm2(n, sol, 1);
-                    kr[KR_FLOPS] += R(4) * fn;
-                    ph = (limit_reached() || st.nrmd <= R(0.5) * rtol * (st.nrmx0 + st.nrmx)) ? CLOSE : ADVANCE;
-                } else {
-                    ph = krylov_stoptest(n, KrylovInts, Int(1), KrylovReals, r, dir(st.mipos), st.alpha) ? CLOSE
-                                                                                                       : ADVANCE;
-                }
+                ph = cg_test(st, n, KrylovInts, KrylovReals, sol, r, dir(st.mipos), dx) ? CLOSE : ADVANCE;
                 break;
             case ADVANCE: {
                 st.mi += 1;

@@ -7,23 +7,13 @@
 #pragma once
 
 #include "core/records.h"
+#include "solve/krylov_steps.h"
 
 namespace korvane {
 
-template <class R> struct FcgState {
-    R rho = 0;     // r^T p_new of the current iteration
-    R alpha = 0;   // p^T A p, then the step length
-    R falpha = 0;  // step factor rho / p^T A p
-    bool lp = false, rp = false;  // left / right preconditioning on
-    // energy-norm estimate (stopping test 3)
-    R nu[4] = {0, 0, 0, 0};
-    Int nupos = 1;
-    R sumnu = 0;
-    R nrm0 = 0;
-    R nrmd = 0;
-    R nrmx = 0;
-    R nrmx0 = -1;
-    // window of directions
+// rho is r^T p_new of the current iteration; the window of directions
+// comes on top of the common CG state.
+template <class R> struct FcgState : CgCommonState<R> {
     Int mipos = 0;  // ring slot of the current direction, 0..m
     Int mi = 0;     // number of earlier directions to orthogonalise against
     Int ring = 0;   // orthogonalisation: ring slot walked backwards

@@ -13,6 +13,7 @@
 
 #include "core/blas.h"
 #include "solve/krylov.h"
+#include "solve/krylov_steps.h"
 #include "solve/mgsro.h"
 
 namespace korvane {
@@ -53,12 +54,6 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
     const R fn = R(n);
     const Int resume_test = flexible ? 6 : 7, resume_true = flexible ? 7 : 8;
 
-    auto request = [&](Int code, Int xpos, Int ypos, Int resume) {
-        ki[KI_STATUS] = code;
-        ki[KI_XPOS] = xpos;
-        ki[KI_YPOS] = ypos;
-        ki[KI_RESUME] = resume;
-    };
     auto norm = [&](const R *x) {
         return flexible ? std::sqrt(sum_of_squares(n, x, Int(1))) : blas::nrm2(n, x, 1);
     };
@@ -74,7 +69,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
     auto g_ = [&](Int i) -> R & { return work[st.vrn + i - 1]; };
     auto scratch = [&]() { return work + st.idx; };
 
-    auto below_limit = [&]() { return ki[KI_MAXIT] <= 0 || ki[KI_NMATVEC] < ki[KI_MAXIT]; };
+    auto below_limit = [&]() { return !krylov_limit_reached(KrylovInts); };
     // final status of a run that ended by its test (slot 1 still a request)
     auto final_status = [&]() {
         if (ki[KI_STATUS] <= 0) return;
@@ -129,7 +124,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                     ph = RESID;
                     break;
                 }
-                request(KRQ_MATVEC, n + 1, 1, 1);
+                krylov_request(KrylovInts, KRQ_MATVEC, n + 1, 1, 1);
                 return;
             case RESID: {  // column 1 holds A sol
                 ki[KI_NMATVEC] += 1;
@@ -139,7 +134,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 if (st.lp) {
                     for (Int i = 0; i < n; ++i) c2[i] = rhs[i] - c1[i];
                     st.alpha0 = norm(c2);
-                    request(KRQ_LEFT, n + 1, 1, 2);
+                    krylov_request(KrylovInts, KRQ_LEFT, n + 1, 1, 2);
                     return;
                 }
                 for (Int i = 0; i < n; ++i) c1[i] = rhs[i] - c1[i];
@@ -196,12 +191,12 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 const Int K = st.k;
                 if (flexible) {
                     if (st.rp) {
-                        request(KRQ_RIGHT, colpos(K), zpos(K), 3);
+                        krylov_request(KrylovInts, KRQ_RIGHT, colpos(K), zpos(K), 3);
                         return;
                     }
                     blas::copy(n, col(K), 1, zvec(K), 1);
                 } else if (st.rp) {
-                    request(KRQ_RIGHT, colpos(K), st.lp ? colpos(K + 1) : st.idx + 1, 3);
+                    krylov_request(KrylovInts, KRQ_RIGHT, colpos(K), st.lp ? colpos(K + 1) : st.idx + 1, 3);
                     return;
                 }
                 ph = STEP_PROD;
@@ -213,12 +208,12 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 if (flexible) x = zpos(K);
                 else if (st.rp) x = st.lp ? colpos(K + 1) : st.idx + 1;
                 else x = colpos(K);
-                request(KRQ_MATVEC, x, st.lp ? st.idx + 1 : colpos(K + 1), 4);
+                krylov_request(KrylovInts, KRQ_MATVEC, x, st.lp ? st.idx + 1 : colpos(K + 1), 4);
                 return;
             }
             case STEP_LEFT:
                 if (st.lp) {
-                    request(KRQ_LEFT, st.idx + 1, colpos(st.k + 1), 5);
+                    krylov_request(KrylovInts, KRQ_LEFT, st.idx + 1, colpos(st.k + 1), 5);
                     return;
                 }
                 ph = STEP_DONE;
@@ -280,7 +275,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 for (Int k = 2; k <= K; ++k) blas::axpy(n, g_(k), col(k), 1, col(1), 1);
                 kr[KR_FLOPS] += R(K * (K + 1) + 2 * K * n - n);
                 if (st.rp) {
-                    request(KRQ_RIGHT, 1, st.idx + 1, 6);
+                    krylov_request(KrylovInts, KRQ_RIGHT, 1, st.idx + 1, 6);
                     return;
                 }
                 ph = CORRECTED;
@@ -295,7 +290,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 const Int code = ki[KI_STOPTEST];
                 const Int K = st.k;
                 if (code == KTEST_USER) {
-                    request(KRQ_USERTEST, -1, st.idx + 1, resume_test);
+                    krylov_request(KrylovInts, KRQ_USERTEST, -1, st.idx + 1, resume_test);
                     return;
                 }
                 if (code < 0) {
@@ -310,7 +305,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                     kr[KR_TARGET] = kr[KR_RTOL] * (kr[12] * norm(sol) + st.nrmb);
                     st.k = 0;
                     blas::copy(n, sol, 1, col(2), 1);
-                    request(KRQ_MATVEC, n + 1, 1, resume_true);
+                    krylov_request(KrylovInts, KRQ_MATVEC, n + 1, 1, resume_true);
                     return;
                 }
                 ph = AFTERTEST;
@@ -354,7 +349,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                     ki[KI_NMATVEC] += 1;
                     ki[KI_NRESIDMV] += 1;
                     if (st.lp) {
-                        request(KRQ_LEFT, n + 1, 1, 2);
+                        krylov_request(KrylovInts, KRQ_LEFT, n + 1, 1, 2);
                         return;
                     }
                     rho = st.alpha0;

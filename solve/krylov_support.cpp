@@ -1,10 +1,9 @@
 // Support routines of the reverse-communication Krylov methods: breakdown
 // test, common stopping test, closing of a CG-family run, sum of squares and
 // the common start-up of a run.
-#include <cmath>
-
 #include "core/blas.h"
 #include "solve/krylov.h"
+#include "solve/krylov_steps.h"
 
 namespace korvane {
 
@@ -36,7 +35,7 @@ bool krylov_stoptest(Int n, Int *KrylovInts, Int matvecsperstep, R *KrylovReals,
     Int *ki = KrylovInts - 1;
     R *kr = KrylovReals - 1;
     bool stop = ki[KI_CONVERGED] == 1;
-    if (ki[KI_MAXIT] > 0 && ki[KI_NMATVEC] >= ki[KI_MAXIT]) {
+    if (krylov_limit_reached(KrylovInts)) {
         ki[KI_STATUS] = KRS_MAXIT;
         stop = true;
     }
@@ -70,7 +69,7 @@ template <class R> void krylov_tidy_cg(Int n, Int *KrylovInts, R *KrylovReals, R
     if (ki[KI_PENDING] != 0) {
         ki[KI_STATUS] = ki[KI_PENDING];
     } else if (ki[KI_STATUS] > 0) {
-        if (0 < ki[KI_MAXIT] && ki[KI_MAXIT] <= ki[KI_NMATVEC])
+        if (krylov_limit_reached(KrylovInts))
             ki[KI_STATUS] = KRS_MAXIT;
         else if ((ki[KI_STOPTEST] == KTEST_USER && ki[KI_CONVERGED] == 1) ||
                  kr[KR_TARGET] >= kr[KR_TESTVAL] || ki[KI_STOPTEST] == KTEST_ENERGY)
@@ -78,11 +77,7 @@ template <class R> void krylov_tidy_cg(Int n, Int *KrylovInts, R *KrylovReals, R
         else
             ki[KI_STATUS] = KRS_NOCRITERION;
     }
-    const Int steps = ki[KI_NMATVEC] - ki[KI_NRESIDMV];
-    if (kr[KR_REFNORM] > R(0) && kr[KR_TESTVAL] > R(0) && steps > 0)
-        kr[KR_RATE] = std::log10(kr[KR_REFNORM] / kr[KR_TESTVAL]) / R(steps);
-    else
-        kr[KR_RATE] = R(0);
+    krylov_rate(KrylovInts, KrylovReals);
     for (Int i = 0; i < n; ++i) sol[i] += update[i];
 }
 
@@ -103,34 +98,44 @@ template <class R> R sum_of_squares(Int n, const R *x, Int incx) {
     return s;
 }
 
-template <class R>
-void krylov_start(Int *KrylovInts, R *KrylovReals, Int worksize, Int defaultstop, bool *leftprec,
-                  bool *rightprec, R *work) {
+void krylov_sides(Int *KrylovInts, Int defaultstop, bool *lp, bool *rp) {
+    Int *ki = KrylovInts - 1;
+    const Int side = ki[KI_SIDE];
+    *lp = side >= 3 || side == 1;
+    *rp = side >= 3 || side == 2;
+    if (ki[KI_STOPTEST] == 0) ki[KI_STOPTEST] = defaultstop;
+}
+
+template <class R> bool krylov_tolerances(Int *KrylovInts, R *KrylovReals) {
     Int *ki = KrylovInts - 1;
     R *kr = KrylovReals - 1;
-    if (worksize > ki[KI_WORKLEN]) {
-        ki[KI_STATUS] = KRS_WORK;
-        ki[KI_WORKLEN] = worksize;
-        return;
-    }
-    const Int side = ki[KI_SIDE];
-    *leftprec = side >= 3 || side == 1;
-    *rightprec = side >= 3 || side == 2;
-    if (ki[KI_STOPTEST] == 0) ki[KI_STOPTEST] = defaultstop;
-    for (int k = KI_NMATVEC; k <= KI_NRESIDMV; ++k) ki[k] = 0;
-
     const R rtol = kr[KR_RTOL], atol = kr[KR_ATOL];
     // a tolerance that is not a number passes this check
     if (rtol < R(0) || rtol >= R(1) || atol < R(0) || (rtol == R(0) && atol == R(0))) {
         if (ki[KI_STATUS] == 0) {
             ki[KI_STATUS] = KRS_TOLERANCE;
-            return;
+            return false;
         }
         kr[KR_RTOL] = R(1e-6);
         kr[KR_ATOL] = R(1e-16);
     }
     for (int k = KR_REFNORM; k <= 10; ++k) kr[k] = R(0);
     if (kr[KR_FLOPS] < R(0)) kr[KR_FLOPS] = R(0);
+    return true;
+}
+
+template <class R>
+void krylov_start(Int *KrylovInts, R *KrylovReals, Int worksize, Int defaultstop, bool *leftprec,
+                  bool *rightprec, R *work) {
+    Int *ki = KrylovInts - 1;
+    if (worksize > ki[KI_WORKLEN]) {
+        ki[KI_STATUS] = KRS_WORK;
+        ki[KI_WORKLEN] = worksize;
+        return;
+    }
+    krylov_sides(KrylovInts, defaultstop, leftprec, rightprec);
+    for (int k = KI_NMATVEC; k <= KI_NRESIDMV; ++k) ki[k] = 0;
+    if (!krylov_tolerances(KrylovInts, KrylovReals)) return;
     for (Int i = 0; i < worksize; ++i) work[i] = R(0);
 }
 
@@ -139,6 +144,7 @@ void krylov_start(Int *KrylovInts, R *KrylovReals, Int worksize, Int defaultstop
     template bool krylov_stoptest<R>(Int, Int *, Int, R *, const R *, const R *, R);              \
     template void krylov_tidy_cg<R>(Int, Int *, R *, R *, const R *);                             \
     template R sum_of_squares<R>(Int, const R *, Int);                                            \
+    template bool krylov_tolerances<R>(Int *, R *);                                               \
     template void krylov_start<R>(Int *, R *, Int, Int, bool *, bool *, R *);
 KORVANE_KRYLOV_SUPPORT(double)
 KORVANE_KRYLOV_SUPPORT(float)

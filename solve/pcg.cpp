@@ -4,10 +4,9 @@
 // iterations.
 #include "solve/pcg.h"
 
-#include <cmath>
-
 #include "core/blas.h"
 #include "solve/krylov.h"
+#include "solve/krylov_steps.h"
 
 namespace korvane {
 namespace {
@@ -23,25 +22,8 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
     R *r = work, *p = work + n, *q = work + 2 * n, *z = work + 3 * n, *dx = work + 4 * n;
     const R fn = R(n);
 
-    auto request = [&](Int code, Int xpos, Int ypos, Int resume) {
-        ki[KI_STATUS] = code;
-        ki[KI_XPOS] = xpos;
-        ki[KI_YPOS] = ypos;
-        ki[KI_RESUME] = resume;
-    };
-    // A limit of 0 or less means no limit, as in the common stopping test.
-    auto limit_reached = [&]() { return ki[KI_MAXIT] > 0 && ki[KI_NMATVEC] >= ki[KI_MAXIT]; };
-
-    Phase ph = START;
-    if (ki[KI_STATUS] > 0) {
-        switch (ki[KI_RESUME]) {
-            case 1: ph = RESUME1; break;
-            case 2: ph = RESUME2; break;
-            case 3: ph = RESUME3; break;
-            case 4: ph = RESUME4; break;
-            default: ph = START; break;
-        }
-    }
+    const Phase resume[] = {START, RESUME1, RESUME2, RESUME3, RESUME4};
+    Phase ph = resume[krylov_resume_point(KrylovInts, 4)];
 
     while (ph != DONE) {
         switch (ph) {
@@ -52,36 +34,18 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 st.nupos = 1;
                 st.nrmx0 = R(-1);
                 blas::copy(n, sol, 1, p, 1);
-                request(KRQ_MATVEC, n + 1, 2 * n + 1, 1);
+                krylov_request(KrylovInts, KRQ_MATVEC, n + 1, 2 * n + 1, 1);
                 return;
             }
-            case RESUME1: {  // q holds A x0
-                ki[KI_NMATVEC] += 1;
-                ki[KI_NRESIDMV] = 1;
-                if (ki[KI_STOPTEST] == KTEST_ENERGY) {
-                    st.falpha = blas::dot(n, rhs, 1, sol, 1);
-                    st.alpha = R(2) * st.falpha;
-                    st.nrm0 = st.alpha - blas::dot(n, sol, 1, q, 1);
-                    for (R &v : st.nu) v = R(0);
-                    kr[KR_FLOPS] += R(4) * fn;
-                }
-                for (Int i = 0; i < n; ++i) r[i] = rhs[i] - q[i];
-                kr[KR_FLOPS] += fn;
-                kr[KR_REFNORM] = kr[KR_RESNORM] = blas::nrm2(n, r, 1);
-                kr[KR_FLOPS] += R(2) * fn;
-                if (ki[KI_STOPTEST] == KTEST_RESID_B || ki[KI_STOPTEST] == KTEST_UPDATE_B) {
-                    kr[KR_TARGET] = kr[KR_RTOL] * std::sqrt(sum_of_squares(n, rhs, Int(1))) + kr[KR_ATOL];
-                    kr[KR_FLOPS] += R(2) * fn;
-                } else if (ki[KI_STOPTEST] != KTEST_USER) {
-                    kr[KR_TARGET] = kr[KR_RTOL] * kr[KR_REFNORM] + kr[KR_ATOL];
-                }
+            case RESUME1:  // q holds A x0
+                cg_initial_residual(st, n, KrylovInts, KrylovReals, rhs, sol, q, r);
+                cg_start_target(n, KrylovInts, KrylovReals, rhs, r);
                 ph = PRECOND;
                 break;
-            }
             case PRECOND:
                 if (st.lp || st.rp) {
                     // one preconditioner: with both sides on only the left one is asked for
-                    request(st.lp ? KRQ_LEFT : KRQ_RIGHT, 1, 3 * n + 1, 2);
+                    krylov_request(KrylovInts, st.lp ? KRQ_LEFT : KRQ_RIGHT, 1, 3 * n + 1, 2);
                     return;
                 }
                 blas::copy(n, r, 1, z, 1);
@@ -98,25 +62,13 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                     kr[KR_FLOPS] += R(2) * fn;
                 }
                 kr[KR_RATE] = st.rho;
-                request(KRQ_MATVEC, n + 1, 2 * n + 1, 3);
+                krylov_request(KrylovInts, KRQ_MATVEC, n + 1, 2 * n + 1, 3);
                 return;
             }
             case RESUME3: {  // q holds A p
-                ki[KI_NMATVEC] += 1;
-                st.alpha = blas::dot(n, p, 1, q, 1);
-                kr[KR_FLOPS] += R(2) * fn;
-                if (krylov_breakdown(st.alpha, KrylovInts)) {
+                if (cg_step_length(st, n, KrylovInts, KrylovReals, p, q)) {
                     ph = CLOSE;
                     break;
-                }
-                st.falpha = st.rho / st.alpha;
-                if (ki[KI_STOPTEST] == KTEST_ENERGY) {
-                    const R nu = st.rho * st.rho / st.alpha;
-                    st.nu[st.nupos - 1] = nu;
-                    st.nupos += 1;
-                    st.nrm0 += nu;
-                    st.sumnu = st.nu[0] + st.nu[1] + st.nu[2] + st.nu[3];
-                    if (st.nupos > 4) st.nupos = 1;
                 }
                 const R step = st.falpha;
                 for (Int i = 0; i < n; ++i) dx[i] += step * p[i];
@@ -124,36 +76,15 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 st.alpha = step;
                 kr[KR_FLOPS] += R(4) * fn;
                 if (ki[KI_STOPTEST] == KTEST_USER) {
-                    request(KRQ_USERTEST, 4 * n + 1, 3 * n + 1, 4);
+                    krylov_request(KrylovInts, KRQ_USERTEST, 4 * n + 1, 3 * n + 1, 4);
                     return;
                 }
                 ph = TEST;
                 break;
             }
-            case RESUME4:
-                if (ki[KI_STOPTEST] == KTEST_USER)
-                    ph = ki[KI_CONVERGED] == 1 ? CLOSE : PRECOND;
-                else
-                    ph = TEST;
-                break;
+            case RESUME4:  // after the caller's test
             case TEST:
-                if (ki[KI_STOPTEST] == KTEST_ENERGY) {
-                    const R rtol = kr[KR_RTOL];
-                    const bool met = ki[KI_NMATVEC] >= 5 && st.sumnu < rtol * rtol * (st.nrm0 + st.sumnu);
-                    // a step length that is not a number counts as nonzero
-                    if (!met && !limit_reached() && st.alpha != R(0)) {
-                        ph = PRECOND;
-                        break;
-                    }
-                    kr[KR_TARGET] = rtol * std::sqrt(st.nrm0 + st.sumnu);
-                    st.nrmd = blas::nrm2(n, p, 1);
-                    st.nrmx = blas::nrm2(n, dx, 1);
-                    if (st.nrmx0 < R(0)) st.nrmx0 = blas::nrm2(n, sol, 1);
-                    kr[KR_FLOPS] += R(4) * fn;
-                    ph = (limit_reached() || st.nrmd <= R(0.5) * rtol * (st.nrmx0 + st.nrmx)) ? CLOSE : PRECOND;
-                } else {
-                    ph = krylov_stoptest(n, KrylovInts, Int(1), KrylovReals, r, p, st.alpha) ? CLOSE : PRECOND;
-                }
+                ph = cg_test(st, n, KrylovInts, KrylovReals, sol, r, p, dx) ? CLOSE : PRECOND;
                 break;
             case CLOSE:
                 krylov_tidy_cg(n, KrylovInts, KrylovReals, sol, dx);

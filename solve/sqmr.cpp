@@ -8,6 +8,7 @@
 
 #include "core/blas.h"
 #include "solve/krylov.h"
+#include "solve/krylov_steps.h"
 
 namespace korvane {
 namespace {
@@ -24,103 +25,57 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
     R *r = work, *p = work + n, *t = work + 2 * n, *tt = work + 3 * n, *x = work + 4 * n, *d = work + 5 * n;
     const Int P_R = 1, P_P = n + 1, P_T = 2 * n + 1, P_TT = 3 * n + 1, P_X = 4 * n + 1;
 
-    auto request = [&](Int code, Int xpos, Int ypos, Int resume) {
-        ki[KI_STATUS] = code;
-        ki[KI_XPOS] = xpos;
-        ki[KI_YPOS] = ypos;
-        ki[KI_RESUME] = resume;
-    };
-    auto limit_reached = [&]() { return ki[KI_MAXIT] > 0 && ki[KI_NMATVEC] >= ki[KI_MAXIT]; };
+    auto limit_reached = [&]() { return krylov_limit_reached(KrylovInts); };
     auto precres = [&]() -> const R * { return (st.lp && st.rp) ? tt : (st.lp || st.rp) ? t : r; };
     auto rhohat = [&]() { return blas::nrm2(n, st.lp ? t : r, 1); };
     auto test3_target = [&]() { return st.adjust * kr[KR_RTOL] * (kr[12] * st.nrmx + st.nrmb); };
 
-    Phase ph = START;
-    if (ki[KI_STATUS] > 0 && ki[KI_RESUME] >= 1 && ki[KI_RESUME] <= 8) {
-        const Phase map[] = {R1, R2, R3, R4, R5, R6, R7, R8};
-        ph = map[ki[KI_RESUME] - 1];
-    }
+    const Phase resume[] = {START, R1, R2, R3, R4, R5, R6, R7, R8};
+    Phase ph = resume[krylov_resume_point(KrylovInts, 8)];
 
     while (ph != DONE) {
         switch (ph) {
             case START:
-                krylov_start(KrylovInts, KrylovReals, 6 * n, Int(KTEST_RESID_R0), &st.lp, &st.rp, work);
                 st.adjust = R(1);
-                if (ki[KI_STATUS] < 0) return;
-                blas::copy(n, sol, 1, x, 1);
-                request(KRQ_MATVEC, P_X, P_T, 1);
+                bicg_begin(n, KrylovInts, KrylovReals, 6 * n, &st.lp, &st.rp, sol, x, P_X, P_T, work);
                 return;
             case R1:  // t = A x0
-                ki[KI_NMATVEC] += 1;
-                ki[KI_NRESIDMV] += 1;
-                for (Int i = 0; i < n; ++i) r[i] = rhs[i] - t[i];
-                kr[KR_FLOPS] += fn;
-                if (st.lp) {
-                    request(KRQ_LEFT, P_R, P_T, 2);
-                    return;
-                }
+                if (bicg_initial_residual(n, KrylovInts, KrylovReals, rhs, t, r, st.lp, P_T)) return;
                 ph = R2;
                 break;
             case R2:
                 st.theta = R(0);
                 st.tau = rhohat();
                 if (st.rp) {
-                    request(KRQ_RIGHT, st.lp ? P_T : P_R, P_P, 3);
+                    krylov_request(KrylovInts, KRQ_RIGHT, st.lp ? P_T : P_R, P_P, 3);
                     return;
                 }
                 blas::copy(n, st.lp ? t : r, 1, p, 1);
                 ph = R3;
                 break;
             case R3: {
-                st.rho = blas::dot(n, p, 1, r, 1);
-                kr[KR_FLOPS] += R(2) * fn;
-                kr[7] = std::fabs(st.rho);
-                const R nr0 = blas::nrm2(n, r, 1);
-                kr[KR_REFNORM] = nr0;
+                const R nr0 = bicg_reference(n, KrylovReals, p, r, st.rho);
                 kr[KR_RESNORM] = st.tau;
                 if (nr0 != R(0)) st.adjust = R(0.5) * st.tau / nr0;
-                kr[8] = R(1);
-                const Int code = ki[KI_STOPTEST];
-                const R rtol = kr[KR_RTOL], atol = kr[KR_ATOL];
-                if (code == 2 || code == -2) {
-                    st.nrmb = blas::nrm2(n, rhs, 1);
-                    kr[KR_TARGET] = rtol * st.nrmb + atol;
-                    kr[KR_FLOPS] += R(2) * fn;
-                } else if (code == KTEST_ENERGY) {
-                    st.nrmb = blas::nrm2(n, rhs, 1);
-                    st.nrmx = blas::nrm2(n, x, 1);
-                    st.delaycount = 1;
-                    kr[KR_TARGET] = test3_target();
-                } else if (code != KTEST_USER) {
-                    kr[KR_TARGET] = rtol * nr0 + atol;
-                }
-                if (code >= 0 && st.tau <= kr[KR_TARGET]) {
-                    kr[KR_TESTVAL] = nr0;
+                if (ki[KI_STOPTEST] == KTEST_ENERGY) st.delaycount = 1;
+                if (bicg_start_target(n, KrylovInts, KrylovReals, rhs, x, nr0, st.tau, st.adjust, st.nrmb, st.nrmx)) {
                     ph = CLOSE;
                     break;
                 }
-                request(KRQ_MATVEC, P_P, P_T, 4);
+                krylov_request(KrylovInts, KRQ_MATVEC, P_P, P_T, 4);
                 return;
             }
-            case R4: {  // t = A p
-                ki[KI_NMATVEC] += 1;
-                st.alpha = blas::dot(n, p, 1, t, 1);
-                kr[KR_FLOPS] += R(2) * fn;
-                st.aalpha = std::fabs(st.alpha);
-                if (krylov_breakdown(st.aalpha, KrylovInts)) {
+            case R4:  // t = A p; the iterate moves in the QMR step
+                if (bicg_step<R>(n, KrylovInts, KrylovReals, p, p, t, st.rho, nullptr, r, st.alpha, st.aalpha)) {
                     ph = CLOSE;
                     break;
                 }
-                st.alpha = st.rho / st.alpha;
-                blas::axpy(n, -st.alpha, t, 1, r, 1);
-                kr[KR_FLOPS] += R(2) * fn;
                 if (st.lp) {
-                    request(KRQ_LEFT, P_R, P_T, 5);
+                    krylov_request(KrylovInts, KRQ_LEFT, P_R, P_T, 5);
                     return;
                 }
                 ph = R5;
                 break;
-            }
             case R5: {  // QMR step
                 st.theta_old = st.theta;
                 st.aalpha = std::fabs(st.tau);
@@ -139,7 +94,7 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                 if (ki[KI_STOPTEST] == KTEST_USER) {
                     // tt is free here in every mode (it is written only by the
                     // right preconditioning that follows), so it is the scratch
-                    request(KRQ_USERTEST, P_X, P_TT, 6);
+                    krylov_request(KrylovInts, KRQ_USERTEST, P_X, P_TT, 6);
                     return;
                 }
                 ph = R6;
@@ -175,7 +130,7 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                 st.rho_old = st.rho;
                 kr[8] = kr[7];
                 if (st.rp) {
-                    request(KRQ_RIGHT, st.lp ? P_T : P_R, st.lp ? P_TT : P_T, 7);
+                    krylov_request(KrylovInts, KRQ_RIGHT, st.lp ? P_T : P_R, st.lp ? P_TT : P_T, 7);
                     return;
                 }
                 ph = R7;
@@ -193,26 +148,12 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                 const R beta = st.rho / st.rho_old;
                 for (Int i = 0; i < n; ++i) p[i] = beta * p[i] + v[i];
                 kr[KR_FLOPS] += R(2) * fn;
-                request(KRQ_MATVEC, P_P, P_T, 4);
+                krylov_request(KrylovInts, KRQ_MATVEC, P_P, P_T, 4);
                 return;
             }
-            case CLOSE: {
-                const Int code = ki[KI_STOPTEST];
-                if (ki[KI_PENDING] != 0) {
-                    ki[KI_STATUS] = ki[KI_PENDING];
-                } else if (ki[KI_STATUS] > 0) {
-                    // an update-norm test is judged on its own test value
-                    const R value = code < 0 ? kr[KR_TESTVAL] : kr[KR_RESNORM];
-                    if ((code == KTEST_USER && ki[KI_CONVERGED] == 1) || kr[KR_TARGET] >= value)
-                        ki[KI_STATUS] = KRS_CONVERGED;
-                    else
-                        ki[KI_STATUS] = limit_reached() ? KRS_MAXIT : KRS_NOCRITERION;
-                }
-                const Int steps = ki[KI_NMATVEC] - ki[KI_NRESIDMV];
-                if (kr[KR_REFNORM] > R(0) && kr[KR_TESTVAL] > R(0) && steps > 0)
-                    kr[7] = std::log10(kr[KR_REFNORM] / kr[KR_TESTVAL]) / R(steps);
-                else
-                    kr[7] = R(0);
+            case CLOSE:
+                // an update-norm test is judged on its own test value
+                bicg_status(KrylovInts, KrylovReals, ki[KI_STOPTEST] < 0 ? kr[KR_TESTVAL] : kr[KR_RESNORM]);
                 if (ki[KI_STATUS] < 0) {
                     blas::copy(n, x, 1, sol, 1);
                     ph = DONE;
@@ -221,9 +162,8 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                 // Closing check, not counted. Its product goes to tt, which the
                 // iteration reads only after rewriting it, so a failed check
                 // leaves the (left-preconditioned) residual in t intact.
-                request(KRQ_MATVEC, P_X, P_TT, 8);
+                krylov_request(KrylovInts, KRQ_MATVEC, P_X, P_TT, 8);
                 return;
-            }
             case R8: {  // tt = A x
                 ki[KI_STATUS] = KRS_CONVERGED;
                 for (Int i = 0; i < n; ++i) tt[i] = rhs[i] - tt[i];

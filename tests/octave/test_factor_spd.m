@@ -2,27 +2,6 @@
 % name and class, the status messages, the exported level chain checked
 % against the input matrix, the options echo and the five-output form.
 1;
-function expect_error(msg, f)
-  got = '';
-  try
-    f();
-  catch err
-    got = regexprep(err.message, '^\w+korvane\w*: ', '', 'once');  % Octave prefixes the module name
-  end
-  assert(strcmp(got, msg), 'expected error "%s", got "%s"', msg, got);
-end
-
-function call_outputs(k, f, varargin)
-  out = cell(1, k);
-  [out{:}] = f(varargin{:});
-end
-
-function A = laplace2d(m)
-  e = ones(m, 1);
-  T = spdiags([-e 2*e -e], -1:1, m, m);
-  A = kron(speye(m), T) + kron(T, speye(m));
-end
-
 function release_all(P)
   DSPDkorvanedelete(P);
 end
@@ -101,22 +80,22 @@ function check_chain(P, A, exact)
 end
 
 % ---- checks and their order
-A = laplace2d(5);
+A = korvane_laplace2d(5);
 o = DSPDkorvaneinit(A, struct('droptol', 0));
-expect_error('Two/four input arguments required.', @() call_outputs(2, @DSPDkorvanefactor, A));
-expect_error('Two/four input arguments required.', @() call_outputs(2, @DSPDkorvanefactor, A, o, 1));
-expect_error('Two/four input arguments required.', @() call_outputs(7, @DSPDkorvanefactor, A, o, 1));
-expect_error('wrong number of output arguments.', @() call_outputs(3, @DSPDkorvanefactor, A, o));
-expect_error('wrong number of output arguments.', @() call_outputs(1, @DSPDkorvanefactor, A, o));
-expect_error('Second input must be a structure.', @() call_outputs(2, @DSPDkorvanefactor, 'x', 1));
-expect_error('First input must be a matrix.', @() call_outputs(2, @DSPDkorvanefactor, 'x', o));
-expect_error('First input must be a matrix.', @() call_outputs(2, @DSPDkorvanefactor, sparse(true(3)), o));
-expect_error('First input must be a square matrix.', @() call_outputs(2, @DSPDkorvanefactor, sparse(3, 4), o));
-expect_error('First input must be a square matrix.', @() call_outputs(2, @DSPDkorvanefactor, ones(3, 4), o));
-expect_error('KORVANE: input matrix must be in sparse format.', @() call_outputs(2, @DSPDkorvanefactor, full(A), o));
-expect_error('KORVANE: input matrix must be real.', @() call_outputs(2, @DSPDkorvanefactor, A + 1i*speye(25), o));
-expect_error('KORVANE: the options structure has no elements.', ...
-             @() call_outputs(2, @DSPDkorvanefactor, A, struct('droptol', {})));
+korvane_expect_error('Two/four input arguments required.', @() korvane_call_outputs(2, @DSPDkorvanefactor, A));
+korvane_expect_error('Two/four input arguments required.', @() korvane_call_outputs(2, @DSPDkorvanefactor, A, o, 1));
+korvane_expect_error('Two/four input arguments required.', @() korvane_call_outputs(7, @DSPDkorvanefactor, A, o, 1));
+korvane_expect_error('wrong number of output arguments.', @() korvane_call_outputs(3, @DSPDkorvanefactor, A, o));
+korvane_expect_error('wrong number of output arguments.', @() korvane_call_outputs(1, @DSPDkorvanefactor, A, o));
+korvane_expect_error('Second input must be a structure.', @() korvane_call_outputs(2, @DSPDkorvanefactor, 'x', 1));
+korvane_expect_error('First input must be a matrix.', @() korvane_call_outputs(2, @DSPDkorvanefactor, 'x', o));
+korvane_expect_error('First input must be a matrix.', @() korvane_call_outputs(2, @DSPDkorvanefactor, sparse(true(3)), o));
+korvane_expect_error('First input must be a square matrix.', @() korvane_call_outputs(2, @DSPDkorvanefactor, sparse(3, 4), o));
+korvane_expect_error('First input must be a square matrix.', @() korvane_call_outputs(2, @DSPDkorvanefactor, ones(3, 4), o));
+korvane_expect_error('KORVANE: input matrix must be in sparse format.', @() korvane_call_outputs(2, @DSPDkorvanefactor, full(A), o));
+korvane_expect_error('KORVANE: input matrix must be real.', @() korvane_call_outputs(2, @DSPDkorvanefactor, A + 1i*speye(25), o));
+korvane_expect_error('KORVANE: the options structure has no elements.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanefactor, A, struct('droptol', {})));
 % bad option values are refused with the option's name
 bad = {'lfil', NaN, 'KORVANE: option `lfil'' must be a finite number.'; ...
        'maxit', Inf, 'KORVANE: option `maxit'' must be a finite number.'; ...
@@ -129,15 +108,15 @@ bad = {'lfil', NaN, 'KORVANE: option `lfil'' must be a finite number.'; ...
        'droptol', {0.1}, 'KORVANE: option `droptol'' must be a full numeric array.'; ...
        'coarsereduce', [], 'KORVANE: option `coarsereduce'' must not be empty.'};
 for k = 1:rows(bad)
-  expect_error(bad{k, 3}, @() call_outputs(2, @DSPDkorvanefactor, A, struct(bad{k, 1}, bad(k, 2))));
+  korvane_expect_error(bad{k, 3}, @() korvane_call_outputs(2, @DSPDkorvanefactor, A, struct(bad{k, 1}, bad(k, 2))));
 end
-expect_error('KORVANE: options.tv must be a real full double vector with at least 25 entries.', ...
-             @() call_outputs(2, @DSPDkorvanefactor, A, struct('typetv', 'static', 'tv', ones(24, 1))));
-expect_error('KORVANE: options.tv must be a real full double vector with at least 25 entries.', ...
-             @() call_outputs(2, @DSPDkorvanefactor, A, struct('typetv', 'static', 'tv', single(ones(25, 1)))));
+korvane_expect_error('KORVANE: options.tv must be a real full double vector with at least 25 entries.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanefactor, A, struct('typetv', 'static', 'tv', ones(24, 1))));
+korvane_expect_error('KORVANE: options.tv must be a real full double vector with at least 25 entries.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanefactor, A, struct('typetv', 'static', 'tv', single(ones(25, 1)))));
 
 % ---- an exact factorization of a 2-D Laplacian: every level checked
-A = laplace2d(12);
+A = korvane_laplace2d(12);
 opts = DSPDkorvaneinit(A, struct('droptol', 0, 'droptolS', 0, 'condest', 0, 'lfil', 0, 'lfilS', 0));
 opts.droptol = 0; opts.droptolS = 0;
 [P, oo] = DSPDkorvanefactor(A, opts);
@@ -166,7 +145,7 @@ check_chain(P, Ab, false);
 release_all(P);
 
 % only the lower triangle is read
-A = laplace2d(6);
+A = korvane_laplace2d(6);
 Au = tril(A) + 5 * triu(sprand(36, 36, 0.3), 1);
 o = struct('droptol', 0, 'droptolS', 0);
 [P1, o1] = DSPDkorvanefactor(A, o);
@@ -178,7 +157,7 @@ assert(P1(1).ptr ~= P2(1).ptr && P1(1).param ~= P2(1).param);
 release_all(P1); release_all(P2);
 
 % ---- options by name and class, and their echo
-A = laplace2d(8);
+A = korvane_laplace2d(8);
 o = struct('lfil', 2.9, 'lfilS', int32(7), 'condest', single(4), 'droptol', [0.01 0.02], ...
            'extra', [1 2 3], 'note', 'keep me', 'ordering', 'rcm', 'coarsereduce', [1 0], ...
            'Droptol', 5, 'amg', 2, 'elbow', 3);
@@ -194,18 +173,18 @@ release_all(P);
 assert(e.ordering, 'amd'); assert(e.typetv, 'none');
 release_all(P);
 % storage that cannot be sized: the driver's status -2 becomes the overflow message
-expect_error('memory overflow, please increase `options.elbow'' and retry', ...
-             @() call_outputs(2, @DSPDkorvanefactor, A, struct('elbow', 1e17)));
+korvane_expect_error('memory overflow, please increase `options.elbow'' and retry', ...
+             @() korvane_call_outputs(2, @DSPDkorvanefactor, A, struct('elbow', 1e17)));
 % lfil negative: the driver's status -4 becomes the lfil message
-expect_error('Illegal value for `options.lfil''', @() call_outputs(2, @DSPDkorvanefactor, A, struct('lfil', -2.9)));
+korvane_expect_error('Illegal value for `options.lfil''', @() korvane_call_outputs(2, @DSPDkorvanefactor, A, struct('lfil', -2.9)));
 % coarse reduction off: L has n_l rows and E is empty; NaN sets the bit
-[P, e] = DSPDkorvanefactor(laplace2d(12), struct('coarsereduce', 0, 'droptol', 0, 'droptolS', 0));
-check_chain(P, laplace2d(12), true);
+[P, e] = DSPDkorvanefactor(korvane_laplace2d(12), struct('coarsereduce', 0, 'droptol', 0, 'droptolS', 0));
+check_chain(P, korvane_laplace2d(12), true);
 if numel(P) > 1
   assert(size(P(1).L, 1) == P(1).n && nnz(P(1).E) == 0);
 end
 release_all(P);
-[P, e] = DSPDkorvanefactor(laplace2d(12), struct('coarsereduce', NaN));
+[P, e] = DSPDkorvanefactor(korvane_laplace2d(12), struct('coarsereduce', NaN));
 if numel(P) > 1, assert(size(P(1).L, 1) == P(1).nB); end
 assert(isnan(e.coarsereduce));
 release_all(P);
@@ -234,14 +213,14 @@ release_all(P);
 
 % ---- failures: the status message, no crash, the host keeps working
 zero_row = 'zero row encountered, please reduce `options.droptol''';
-Z = laplace2d(4); Z(5, 5) = 0;                                  % a zero diagonal entry
-Z2 = laplace2d(4); Z2(3, 3) = 0; Z2 = sparse(Z2 .* (abs(Z2) > 0));  % a missing one
+Z = korvane_laplace2d(4); Z(5, 5) = 0;                                  % a zero diagonal entry
+Z2 = korvane_laplace2d(4); Z2(3, 3) = 0; Z2 = sparse(Z2 .* (abs(Z2) > 0));  % a missing one
 for M = {Z, Z2, sparse(16, 16)}
-  expect_error(zero_row, @() call_outputs(2, @DSPDkorvanefactor, M{1}, struct()));
+  korvane_expect_error(zero_row, @() korvane_call_outputs(2, @DSPDkorvanefactor, M{1}, struct()));
 end
-expect_error('zero pivot encountered, please reduce `options.droptol''', ...
-             @() call_outputs(2, @DSPDkorvanefactor, laplace2d(4) - 3 * speye(16), struct()));
-[P, e] = DSPDkorvanefactor(laplace2d(4), struct());
+korvane_expect_error('zero pivot encountered, please reduce `options.droptol''', ...
+             @() korvane_call_outputs(2, @DSPDkorvanefactor, korvane_laplace2d(4) - 3 * speye(16), struct()));
+[P, e] = DSPDkorvanefactor(korvane_laplace2d(4), struct());
 release_all(P);
 
 % ---- the empty matrix: a 1 x 0 struct
@@ -249,5 +228,5 @@ release_all(P);
 assert(isequal(size(P), [1 0]));
 assert(e.droptol, 0.1);
 % no element carries handles: nothing stays registered, nothing to release
-expect_error('KORVANE: the preconditioner structure has no elements.', @() DSPDkorvanedelete(P));
+korvane_expect_error('KORVANE: the preconditioner structure has no elements.', @() DSPDkorvanedelete(P));
 disp('test_factor_spd passed');

@@ -4,12 +4,6 @@
 % the AMD order within each class, the later levels (Schur complements with
 % unsorted rows) go through the same callbacks, and the solver converges.
 1;
-function A = laplace2d(m)
-  e = ones(m, 1);
-  T = spdiags([-e 2*e -e], -1:1, m, m);
-  A = kron(speye(m), T) + kron(T, speye(m));
-end
-
 function A = read_spd(name)
   mdir = getenv('KORVANE_MATRIX_DIR');
   if isempty(mdir), mdir = '/work/shared/matrices'; end
@@ -53,7 +47,7 @@ end
 
 % ---- 2D Laplacian of order 400: the split of the scaled matrix is the
 % checkerboard, 200 fine unknowns with no coupling among them
-A = laplace2d(20);
+A = korvane_laplace2d(20);
 n = rows(A);
 tv = 1 + mod((1:n)', 7) / 4;
 fine_sets = {};
@@ -73,7 +67,7 @@ end
 
 % a larger grid: several levels whose matrices are Schur complements with
 % unsorted rows, which AMD accepts
-A = laplace2d(60);
+A = korvane_laplace2d(60);
 P = factor_and_solve(A, 'amd', 'none', [], 4, 1800);
 assert(numel(P) >= 5);
 DSPDkorvanedelete(P);

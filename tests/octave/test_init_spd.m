@@ -1,32 +1,7 @@
 % DSPDkorvaneinit: SPD defaults for every option key, field order and
 % unknown fields kept, the class rules, the checks and their order.
-1;
-function expect_error(msg, f)
-  got = '';
-  try
-    f();
-  catch err
-    got = regexprep(err.message, '^\w+korvane\w*: ', '', 'once');  % Octave prefixes the module name
-  end
-  assert(strcmp(got, msg), 'expected error "%s", got "%s"', msg, got);
-end
-
-function two_outputs(f, varargin)
-  [a, b] = f(varargin{:});
-end
-
-function opts = all_keys()
-  num = {'elbow','lfilS','lfil','maxit','droptolS','droptolc','droptol','condest', ...
-         'restol','npresmoothing','npostmoothing','ncoarse','matching','nrestart', ...
-         'damping','contraction','mixedprecision','coarsereduce','decoupleconstraints'};
-  txt = {'amg','presmoother','postsmoother','typecoarse','typetv','FCpart','solver','ordering'};
-  opts = struct();
-  for k = 1:numel(num), opts.(num{k}) = -123; end
-  for k = 1:numel(txt), opts.(txt{k}) = 'xyz'; end
-end
-
 n = 50;
-d = DSPDkorvaneinit(speye(n), all_keys());
+d = DSPDkorvaneinit(speye(n), korvane_all_option_keys());
 expected = { ...
   'elbow', 10; 'lfilS', n+1; 'lfil', n+1; 'maxit', 65; 'droptolS', 0.001; ...
   'droptolc', 1e4*eps; 'droptol', 0.01; 'condest', 5; 'restol', sqrt(eps); ...
@@ -35,16 +10,7 @@ expected = { ...
   'decoupleconstraints', 0; ...
   'amg', 'ilu'; 'presmoother', 'gsf'; 'postsmoother', 'gsb'; 'typecoarse', 'ilu'; ...
   'typetv', 'none'; 'FCpart', 'none'; 'solver', 'cg'; 'ordering', 'amd'};
-assert(isequal(fieldnames(d), expected(:,1)));   % 27 keys, order kept
-for k = 1:rows(expected)
-  v = d.(expected{k,1});
-  if ischar(expected{k,2})
-    assert(ischar(v) && strcmp(v, expected{k,2}), expected{k,1});
-  else
-    assert(isa(v, 'double') && isequal(size(v), [1 1]), expected{k,1});
-    assert(abs(v - expected{k,2}) <= 4*eps*abs(expected{k,2}), '%s: %g', expected{k,1}, v);
-  end
-end
+korvane_expect_defaults(d, expected);   % 27 keys, order kept
 assert(d.restol == 2^-26 && d.droptolc == 1e4*2^-52);
 
 % maxit by order; n = 0 (also lfil, lfilS = 1)
@@ -99,17 +65,17 @@ r = DSPDkorvaneinit(single(ones(2)), struct('lfil', 0));
 assert(r.lfil, 3);
 
 % checks in their order
-expect_error('Two input arguments required.', @() DSPDkorvaneinit(speye(2)));
-expect_error('Two input arguments required.', @() two_outputs(@DSPDkorvaneinit, speye(2), struct(), 1));
-expect_error('Too many output arguments.', @() two_outputs(@DSPDkorvaneinit, speye(2), struct()));
-expect_error('Second input must be a structure.', @() DSPDkorvaneinit(speye(2), 3));
-expect_error('Second input must be a structure.', @() DSPDkorvaneinit('ab', 3));
-expect_error('First input must be a matrix.', @() DSPDkorvaneinit('ab', struct()));
-expect_error('First input must be a matrix.', @() DSPDkorvaneinit(true(2), struct()));
-expect_error('First input must be a matrix.', @() DSPDkorvaneinit({1}, struct()));
-expect_error('First input must be a square matrix.', @() DSPDkorvaneinit(ones(3, 4), struct()));
-expect_error('First input must be a square matrix.', @() DSPDkorvaneinit(sparse(3, 4), struct()));
-expect_error('KORVANE: the options structure has no elements.', ...
+korvane_expect_error('Two input arguments required.', @() DSPDkorvaneinit(speye(2)));
+korvane_expect_error('Two input arguments required.', @() korvane_call_outputs(2, @DSPDkorvaneinit, speye(2), struct(), 1));
+korvane_expect_error('Too many output arguments.', @() korvane_call_outputs(2, @DSPDkorvaneinit, speye(2), struct()));
+korvane_expect_error('Second input must be a structure.', @() DSPDkorvaneinit(speye(2), 3));
+korvane_expect_error('Second input must be a structure.', @() DSPDkorvaneinit('ab', 3));
+korvane_expect_error('First input must be a matrix.', @() DSPDkorvaneinit('ab', struct()));
+korvane_expect_error('First input must be a matrix.', @() DSPDkorvaneinit(true(2), struct()));
+korvane_expect_error('First input must be a matrix.', @() DSPDkorvaneinit({1}, struct()));
+korvane_expect_error('First input must be a square matrix.', @() DSPDkorvaneinit(ones(3, 4), struct()));
+korvane_expect_error('First input must be a square matrix.', @() DSPDkorvaneinit(sparse(3, 4), struct()));
+korvane_expect_error('KORVANE: the options structure has no elements.', ...
              @() DSPDkorvaneinit(speye(2), struct('a', {})));
 % no output requested: the struct still becomes the answer
 DSPDkorvaneinit(speye(2), struct('droptol', 1));

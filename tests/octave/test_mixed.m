@@ -3,26 +3,11 @@
 % a dense last level is a single packed Cholesky factor, the preconditioned
 % solve converges, and dynamic test vectors resume as in double precision.
 1;
-function A = laplace2d(m)
-  e = ones(m, 1);
-  T = spdiags([-e 2*e -e], -1:1, m, m);
-  A = kron(speye(m), T) + kron(T, speye(m));
-end
-
 function r = relerr(X, Y)
   r = norm(full(X - Y), 'fro') / max(norm(full(Y), 'fro'), realmin);
 end
 
-function same_hierarchy(P, Q, what)
-  assert(numel(P) == numel(Q), '%s: level count %d vs %d', what, numel(P), numel(Q));
-  for l = 1:numel(P)
-    for f = {'n', 'nB', 'L', 'D', 'p', 'invq', 'E', 'rowscal', 'A_H', 'issingle'}
-      assert(isequal(P(l).(f{1}), Q(l).(f{1})), '%s: field %s differs on level %d', what, f{1}, l);
-    end
-  end
-end
-
-A = laplace2d(20);
+A = korvane_laplace2d(20);
 n = rows(A);
 
 % --- single hierarchy against a double one ---
@@ -101,7 +86,7 @@ for i = 1:numel(cfg)
 end
 
 % --- mixed precision with a dynamic test vector ---
-A = laplace2d(24);
+A = korvane_laplace2d(24);
 n = rows(A);
 tv0 = 1 + 0.5 * sin((1:n)' / 7);
 base = struct('droptol', 0.01, 'droptolS', 0.001, 'condest', 5, 'amg', 'amli', 'tv', tv0, ...
@@ -132,7 +117,7 @@ while flag == -1
   [P, e, flag, S, tv] = DSPDkorvanefactor(A, dyn, P, tv);
 end
 assert(stops >= 2);
-same_hierarchy(P, Ps, 'mixed dynamic echo vs mixed static');
+korvane_same_hierarchy(P, Ps, 'mixed dynamic echo vs mixed static');
 y = DSPDkorvanesol(P, ones(n, 1));
 assert(isequal(y, DSPDkorvanesol(Ps, ones(n, 1))));
 DSPDkorvanedelete(P); DSPDkorvanedelete(Ps);
@@ -154,6 +139,6 @@ while flag == -1
 end
 sta1 = sta; sta1.tv = tv1;
 [Q, ~] = DSPDkorvanefactor(A, sta1);
-same_hierarchy(P, Q, 'mixed resume with a new vector');
+korvane_same_hierarchy(P, Q, 'mixed resume with a new vector');
 DSPDkorvanedelete(P); DSPDkorvanedelete(Q);
 disp('test_mixed passed');

@@ -4,34 +4,6 @@
 % handed out is that level's matrix; refused resume calls leave the waiting
 % preconditioner untouched.
 1;
-function expect_error(msg, f)
-  got = '';
-  try
-    f();
-  catch err
-    got = regexprep(err.message, '^\w+korvane\w*: ', '', 'once');  % Octave prefixes the module name
-  end
-  assert(strcmp(got, msg), 'expected error "%s", got "%s"', msg, got);
-end
-
-function call_outputs(k, f, varargin)
-  out = cell(1, k);
-  [out{:}] = f(varargin{:});
-end
-
-function A = laplace2d(m)
-  A = laplace_rect(m, m);
-end
-
-% five-point Laplacian on an m x k grid
-function A = laplace_rect(m, k)
-  e = ones(m, 1);
-  T = spdiags([-e 2*e -e], -1:1, m, m);
-  e = ones(k, 1);
-  U = spdiags([-e 2*e -e], -1:1, k, k);
-  A = kron(speye(k), T) + kron(U, speye(m));
-end
-
 % Runs a dynamic factorization to the end, resuming every time with the
 % vector handed out. Returns the hierarchy and the S and tv of every stop.
 function [P, Ss, tvs] = echo_run(A, o)
@@ -46,15 +18,6 @@ function [P, Ss, tvs] = echo_run(A, o)
   assert(flag == 0 && isempty(S) && isempty(tv));
 end
 
-function same_hierarchy(P, Q, what)
-  assert(numel(P) == numel(Q), '%s: level count %d vs %d', what, numel(P), numel(Q));
-  for l = 1:numel(P)
-    for f = {'n', 'nB', 'L', 'D', 'p', 'invq', 'E', 'rowscal', 'A_H', 'issingle'}
-      assert(isequal(P(l).(f{1}), Q(l).(f{1})), '%s: field %s differs on level %d', what, f{1}, l);
-    end
-  end
-end
-
 % levels that neither are dense nor stored unfactored
 function k = interrupting_levels(P)
   k = numel(P);
@@ -66,7 +29,7 @@ end
 % --- echo equivalence, interrupt count, S of every stop ---
 % fixtures: a dense last level; a sparse (complete) last level after one
 % partial level; four levels
-cases = {laplace_rect(24, 24), 5; laplace_rect(100, 6), 3; laplace_rect(60, 30), 3};
+cases = {korvane_laplace2d(24, 24), 5; korvane_laplace2d(100, 6), 3; korvane_laplace2d(60, 30), 3};
 checked_later_S = 0;
 for c = 1:rows(cases)
   Ac = cases{c, 1}; nc = rows(Ac);
@@ -77,7 +40,7 @@ for c = 1:rows(cases)
   [Pd, Ss, tvs] = echo_run(Ac, dc);
   [Ps, ~] = DSPDkorvanefactor(Ac, sc);
   assert(numel(Ps) >= 2, 'the fixture should have several levels');
-  same_hierarchy(Pd, Ps, sprintf('case %d: dynamic echo vs static', c));
+  korvane_same_hierarchy(Pd, Ps, sprintf('case %d: dynamic echo vs static', c));
   assert(numel(Ss) == interrupting_levels(Ps));
   assert(isequal(Ss{1}, tril(Ac)));          % level 1: the input matrix
   assert(isequal(tvs{1}, tvc));              % and the caller's vector
@@ -98,7 +61,7 @@ for c = 1:rows(cases)
 end
 assert(checked_later_S >= 4);
 
-A = laplace2d(24);
+A = korvane_laplace2d(24);
 n = rows(A);
 tv0 = 1 + 0.5 * sin((1:n)' / 7);
 base = struct('droptol', 0.01, 'droptolS', 0.001, 'condest', 5, 'amg', 'amli', 'tv', tv0);
@@ -117,7 +80,7 @@ assert(numel(P1) == 1 && issparse(P1(1).L) && P1(1).nB == 200);
 assert(numel(S1) == 1 && interrupting_levels(P1) == 1);
 o1.typetv = 'static';
 [Q1, ~] = DSPDkorvanefactor(A1, o1);
-same_hierarchy(P1, Q1, 'one level');
+korvane_same_hierarchy(P1, Q1, 'one level');
 DSPDkorvanedelete(P1); DSPDkorvanedelete(Q1);
 
 % --- the two-output form interrupts as well and can be continued ---
@@ -140,7 +103,7 @@ while isempty(P2(1).p)
   end
 end
 assert(stops == numel(Ss));
-same_hierarchy(P2, Ps, 'two-output resumes vs static');
+korvane_same_hierarchy(P2, Ps, 'two-output resumes vs static');
 y = DSPDkorvanesol(P2, ones(n, 1));
 assert(all(isfinite(y)));
 DSPDkorvanedelete(P2);
@@ -156,7 +119,7 @@ while flag == -1
   [P3, e3, flag, S, tv] = DSPDkorvanefactor(A2, dyn, P3, tv);
 end
 [P4, ~] = DSPDkorvanefactor(A2, sta);
-same_hierarchy(P3, P4, 'level 1 on the resume call''s matrix');
+korvane_same_hierarchy(P3, P4, 'level 1 on the resume call''s matrix');
 DSPDkorvanedelete(P3); DSPDkorvanedelete(P4);
 
 % --- options of a resume call have no effect ---
@@ -166,7 +129,7 @@ while flag == -1
   [P5, e5, flag, S, tv] = DSPDkorvanefactor(A, other, P5, tv);
 end
 [P6, ~] = DSPDkorvanefactor(A, sta);
-same_hierarchy(P5, P6, 'options of resume calls');
+korvane_same_hierarchy(P5, P6, 'options of resume calls');
 assert(e5.droptol == 0.01);  % the echo shows the record the factorization used
 DSPDkorvanedelete(P5); DSPDkorvanedelete(P6);
 
@@ -176,26 +139,26 @@ DSPDkorvanedelete(P5); DSPDkorvanedelete(P6);
 assert(flag == -1 && rows(S7) < n);
 nl = rows(S7);
 % a matrix of another order
-expect_error(sprintf('KORVANE: the matrix must have the order %d of the interrupted factorization.', n), ...
-             @() call_outputs(5, @DSPDkorvanefactor, laplace2d(5), dyn, P7, tv7));
+korvane_expect_error(sprintf('KORVANE: the matrix must have the order %d of the interrupted factorization.', n), ...
+             @() korvane_call_outputs(5, @DSPDkorvanefactor, korvane_laplace2d(5), dyn, P7, tv7));
 % a missing or short test vector
 msg = sprintf('KORVANE: the new test vector must be a real full double vector with at least %d entries.', nl);
-expect_error(msg, @() call_outputs(5, @DSPDkorvanefactor, A, dyn, P7, []));
-expect_error(msg, @() call_outputs(5, @DSPDkorvanefactor, A, dyn, P7, tv7(1:nl-1)));
-expect_error(msg, @() call_outputs(5, @DSPDkorvanefactor, A, dyn, P7, single(tv7)));
+korvane_expect_error(msg, @() korvane_call_outputs(5, @DSPDkorvanefactor, A, dyn, P7, []));
+korvane_expect_error(msg, @() korvane_call_outputs(5, @DSPDkorvanefactor, A, dyn, P7, tv7(1:nl-1)));
+korvane_expect_error(msg, @() korvane_call_outputs(5, @DSPDkorvanefactor, A, dyn, P7, single(tv7)));
 % an unknown handle
 fake = P7(1); fake.ptr = uint64(123456789); fake.param = uint64(987654321);
 expect_some = false;
 try
-  call_outputs(5, @DSPDkorvanefactor, A, dyn, fake, tv7);
+  korvane_call_outputs(5, @DSPDkorvanefactor, A, dyn, fake, tv7);
 catch
   expect_some = true;
 end
 assert(expect_some, 'an unknown handle must be refused');
 % a preconditioner that is not waiting
 [Pc, ~] = DSPDkorvanefactor(A, sta);
-expect_error('KORVANE: the preconditioner does not wait for a new test vector.', ...
-             @() call_outputs(5, @DSPDkorvanefactor, A, dyn, Pc, tv7));
+korvane_expect_error('KORVANE: the preconditioner does not wait for a new test vector.', ...
+             @() korvane_call_outputs(5, @DSPDkorvanefactor, A, dyn, Pc, tv7));
 yc = DSPDkorvanesol(Pc, ones(n, 1));  % still usable
 assert(all(isfinite(yc)));
 % after all the refusals, P7 goes on exactly as without them; a vector
@@ -204,7 +167,7 @@ assert(all(isfinite(yc)));
 while flag == -1
   [P7, e7, flag, S, tv] = DSPDkorvanefactor(A, dyn, P7, tv);
 end
-same_hierarchy(P7, Pc, 'after refusals');
+korvane_same_hierarchy(P7, Pc, 'after refusals');
 DSPDkorvanedelete(P7);
 DSPDkorvanedelete(Pc);
 
@@ -213,7 +176,7 @@ DSPDkorvanedelete(Pc);
 DSPDkorvanedelete(P8);   % releasing a waiting preconditioner
 expect_some = false;
 try
-  call_outputs(5, @DSPDkorvanefactor, A, dyn, P8, tv8);
+  korvane_call_outputs(5, @DSPDkorvanefactor, A, dyn, P8, tv8);
 catch
   expect_some = true;
 end

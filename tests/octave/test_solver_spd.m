@@ -1,60 +1,38 @@
 % DSPDkorvanesolver: argument checks and their order, the solve against a
 % dense solution, options written into the record and echoed, "niter", and
 % the iteration-limit warning.
-1;
-function expect_error(msg, f)
-  got = '';
-  try
-    f();
-  catch err
-    got = regexprep(err.message, '^\w+korvane\w*: ', '', 'once');  % Octave prefixes the module name
-  end
-  assert(strcmp(got, msg), 'expected error "%s", got "%s"', msg, got);
-end
-
-function call_outputs(k, f, varargin)
-  out = cell(1, k);
-  [out{:}] = f(varargin{:});
-end
-
-function A = laplace2d(m)
-  e = ones(m, 1);
-  T = spdiags([-e 2*e -e], -1:1, m, m);
-  A = kron(speye(m), T) + kron(T, speye(m));
-end
-
-A = laplace2d(15);
+A = korvane_laplace2d(15);
 n = rows(A);
 b = A * ((1:n)' / n);
 x0 = zeros(n, 1);
 [P, po] = DSPDkorvanefactor(A, struct());
 
 % ---- checks in their order
-expect_error('five input arguments required.', @() call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b));
-expect_error('Too many output arguments.', @() call_outputs(1, @DSPDkorvanesolver, A, P, struct(), b, x0));
-expect_error('Too many output arguments.', @() call_outputs(3, @DSPDkorvanesolver, A, P, struct(), b, x0));
-expect_error('Third input must be a structure.', @() call_outputs(2, @DSPDkorvanesolver, 'x', P, 1, b, x0));
-expect_error('First input must be a matrix.', @() call_outputs(2, @DSPDkorvanesolver, 'x', P, struct(), b, x0));
-expect_error('First input must be a square matrix.', @() call_outputs(2, @DSPDkorvanesolver, sparse(3, 4), P, struct(), b, x0));
-expect_error('KORVANE: input matrix must be in sparse format.', @() call_outputs(2, @DSPDkorvanesolver, full(A), P, struct(), b, x0));
-expect_error('KORVANE: input matrix must be real.', @() call_outputs(2, @DSPDkorvanesolver, A * 1i, P, struct(), b, x0));
-expect_error('KORVANE: the options structure has no elements.', ...
-             @() call_outputs(2, @DSPDkorvanesolver, A, P, struct('a', {}), b, x0));
-expect_error('KORVANE: the order of the matrix (16) differs from the order of the preconditioner (225).', ...
-             @() call_outputs(2, @DSPDkorvanesolver, laplace2d(4), P, struct(), ones(16, 1), zeros(16, 1)));
+korvane_expect_error('five input arguments required.', @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b));
+korvane_expect_error('Too many output arguments.', @() korvane_call_outputs(1, @DSPDkorvanesolver, A, P, struct(), b, x0));
+korvane_expect_error('Too many output arguments.', @() korvane_call_outputs(3, @DSPDkorvanesolver, A, P, struct(), b, x0));
+korvane_expect_error('Third input must be a structure.', @() korvane_call_outputs(2, @DSPDkorvanesolver, 'x', P, 1, b, x0));
+korvane_expect_error('First input must be a matrix.', @() korvane_call_outputs(2, @DSPDkorvanesolver, 'x', P, struct(), b, x0));
+korvane_expect_error('First input must be a square matrix.', @() korvane_call_outputs(2, @DSPDkorvanesolver, sparse(3, 4), P, struct(), b, x0));
+korvane_expect_error('KORVANE: input matrix must be in sparse format.', @() korvane_call_outputs(2, @DSPDkorvanesolver, full(A), P, struct(), b, x0));
+korvane_expect_error('KORVANE: input matrix must be real.', @() korvane_call_outputs(2, @DSPDkorvanesolver, A * 1i, P, struct(), b, x0));
+korvane_expect_error('KORVANE: the options structure has no elements.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct('a', {}), b, x0));
+korvane_expect_error('KORVANE: the order of the matrix (16) differs from the order of the preconditioner (225).', ...
+             @() korvane_call_outputs(2, @DSPDkorvanesolver, korvane_laplace2d(4), P, struct(), ones(16, 1), zeros(16, 1)));
 vmsg = sprintf('KORVANE: the right-hand side b must be a vector with %d entries.', n);
-expect_error(vmsg, @() call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b(2:end), x0));
-expect_error(vmsg, @() call_outputs(2, @DSPDkorvanesolver, A, P, struct(), [b b], x0));
-expect_error('KORVANE: the right-hand side b must be a real full double vector.', ...
-             @() call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b + 1i, x0));
-expect_error('KORVANE: the initial guess x0 must be a real full double vector.', ...
-             @() call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b, single(x0)));
-expect_error(sprintf('KORVANE: the initial guess x0 must be a vector with %d entries.', n), ...
-             @() call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b, [x0; 0]));
-expect_error('KORVANE: option `maxit'' must be a finite number.', ...
-             @() call_outputs(2, @DSPDkorvanesolver, A, P, struct('maxit', NaN), b, x0));
-expect_error('KORVANE: option `restol'' must not be empty.', ...
-             @() call_outputs(2, @DSPDkorvanesolver, A, P, struct('restol', []), b, x0));
+korvane_expect_error(vmsg, @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b(2:end), x0));
+korvane_expect_error(vmsg, @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct(), [b b], x0));
+korvane_expect_error('KORVANE: the right-hand side b must be a real full double vector.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b + 1i, x0));
+korvane_expect_error('KORVANE: the initial guess x0 must be a real full double vector.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b, single(x0)));
+korvane_expect_error(sprintf('KORVANE: the initial guess x0 must be a vector with %d entries.', n), ...
+             @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b, [x0; 0]));
+korvane_expect_error('KORVANE: option `maxit'' must be a finite number.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct('maxit', NaN), b, x0));
+korvane_expect_error('KORVANE: option `restol'' must not be empty.', ...
+             @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct('restol', []), b, x0));
 
 % ---- the solve, with the options echo
 o = struct('restol', 1e-10, 'maxit', 200.9, 'solver', 'nosuchmethod', 'note', 'abc', ...

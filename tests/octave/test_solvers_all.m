@@ -2,29 +2,7 @@
 % solves an SPD Poisson system with the multilevel preconditioner, with the
 % default stopping test and with a residual-free start; short restart
 % lengths of GMRES end with the workspace message.
-1;
-function A = laplace2d(m)
-  e = ones(m, 1);
-  T = spdiags([-e 2*e -e], -1:1, m, m);
-  A = kron(speye(m), T) + kron(T, speye(m));
-end
-
-function expect_error(msg, f)
-  got = '';
-  try
-    f();
-  catch err
-    got = regexprep(err.message, '^\w+korvane\w*: ', '', 'once');
-  end
-  assert(strcmp(got, msg), 'expected error "%s", got "%s"', msg, got);
-end
-
-function call_outputs(k, f, varargin)
-  out = cell(1, k);
-  [out{:}] = f(varargin{:});
-end
-
-A = laplace2d(20);
+A = korvane_laplace2d(20);
 n = rows(A);
 xs = sin((1:n)' / 7);
 b = A * xs;
@@ -55,8 +33,8 @@ assert(norm(x - xs) <= 1e-5 * norm(xs));
 % that such options provide is too short
 for nr = [1 0 -4]
   for s = {'gmres', 'fgmres'}
-    expect_error('not enough workspace provided.', ...
-                 @() call_outputs(2, @DSPDkorvanesolver, A, P, struct('solver', s{1}, 'nrestart', nr), b, x0));
+    korvane_expect_error('not enough workspace provided.', ...
+                 @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct('solver', s{1}, 'nrestart', nr), b, x0));
   end
 end
 

@@ -10,55 +10,31 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
 #include "core/flags.h"
 #include "reorder/callbacks.h"
 #include "reorder/scaling.h"
+#include "test_callback_level.h"
 #include "test_support.h"
 
 namespace {
 
 using korvane::test::Csr;
-using korvane::test::TypedCsr;
-using korvane::test::typed_copy;
+using korvane::test::scattered_marks;
 using Int = std::int64_t;
 
 template <class R> using Callback = korvane::ReorderCallbackT<R>;
 
 // One level as the driver hands it to a constrained callback.
-template <class R> struct CLevel {
-    TypedCsr<R> m;
+template <class R> struct CLevel : korvane::test::CallbackLevel<R> {
     std::vector<Int> marks;  // indexpartial, 2n entries
     std::vector<R> values;   // valuevector, 2n entries
-    std::vector<R> rowscal, colscal;
-    std::vector<Int> p, invq;
-    Int nB;
-    korvane::FactorParamsT<R> param;
 
     CLevel(const Csr &c, const std::vector<Int> &mk, Int scaleoptions = 0xDB | 0x400, Int scalenorms = 0xC63)
-        : m(typed_copy<R>(c)), marks(mk), values(2 * c.n, R(1)), rowscal(c.n, R(-3)), colscal(c.n, R(-3)),
-          p(c.n, -9), invq(c.n, -9), nB(c.n) {
+        : korvane::test::CallbackLevel<R>(c, scaleoptions, scalenorms), marks(mk), values(2 * c.n, R(1)) {
         marks.resize(2 * c.n, 0);
-        param.iparam[korvane::IP_SCALEOPTIONS] = scaleoptions;
-        param.iparam[korvane::IP_SCALENORMS] = scalenorms;
-        param.indexpartial = marks.data();
-        param.valuevector = values.data();
+        this->param.indexpartial = marks.data();
+        this->param.valuevector = values.data();
     }
-    ~CLevel() {
-        FRee(param.ibuff);
-        FRee(param.dbuff);
-    }
-    CLevel(const CLevel &) = delete;
-    CLevel &operator=(const CLevel &) = delete;
-    korvane::CsrMatrixT<R> header() {
-        korvane::CsrMatrixT<R> h;
-        h.nr = h.nc = m.n;
-        h.ia = m.ia.data();
-        h.ja = m.ja.data();
-        h.a = m.a.data();
-        return h;
-    }
-    Int call(Callback<R> cb) { return cb(header(), rowscal.data(), colscal.data(), p.data(), invq.data(), &nB, &param); }
 };
 
 template <class R> struct Twin;
@@ -107,17 +83,6 @@ void expect_constrained_last(const std::vector<Int> &p, const std::vector<Int> &
     const Int m = std::count_if(marks.begin(), marks.begin() + n, [](Int v) { return v != 0; });
     for (Int k = 0; k < n - m; ++k) EXPECT_EQ(marks[p[k] - 1], 0) << what << " position " << k + 1;
     for (Int k = n - m; k < n; ++k) EXPECT_EQ(marks[p[k] - 1], k - (n - m) + 1) << what << " position " << k + 1;
-}
-
-// Marks 1..m on a scattered set of unknowns, in a shuffled order.
-std::vector<Int> scattered_marks(Int n, Int m, unsigned seed) {
-    std::vector<Int> who(static_cast<size_t>(n));
-    std::iota(who.begin(), who.end(), 0);
-    std::mt19937 rng(seed);
-    std::shuffle(who.begin(), who.end(), rng);
-    std::vector<Int> marks(static_cast<size_t>(n), 0);
-    for (Int k = 0; k < m; ++k) marks[who[k]] = k + 1;
-    return marks;
 }
 
 template <class R> class ConstrainedCallbacks : public ::testing::Test {};

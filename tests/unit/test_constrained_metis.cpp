@@ -9,47 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
 #include "core/flags.h"
 #include "reorder/callbacks.h"
+#include "test_callback_level.h"
 #include "test_support.h"
 
 namespace {
 
 using korvane::test::Csr;
-using korvane::test::TypedCsr;
-using korvane::test::typed_copy;
+using korvane::test::scattered_marks;
 using Int = std::int64_t;
 
 template <class R> using Callback = korvane::ReorderCallbackT<R>;
 
-template <class R> struct MLevel {
-    TypedCsr<R> m;
+// A later level with scaling; the constraint marks in indexpartial.
+template <class R> struct MLevel : korvane::test::CallbackLevel<R> {
     std::vector<Int> marks;
-    std::vector<R> rowscal, colscal;
-    std::vector<Int> p, invq;
-    Int nB;
-    korvane::FactorParamsT<R> param;
     MLevel(const Csr &c, const std::vector<Int> &mk)
-        : m(typed_copy<R>(c)), marks(mk), rowscal(c.n), colscal(c.n), p(c.n, -9), invq(c.n, -9), nB(c.n) {
+        : korvane::test::CallbackLevel<R>(c, 0xDB | 0x400, 0xC63, R(0)), marks(mk) {
         marks.resize(2 * c.n, 0);
-        param.iparam[korvane::IP_SCALEOPTIONS] = 0xDB | 0x400;
-        param.iparam[korvane::IP_SCALENORMS] = 0xC63;
-        param.indexpartial = marks.data();
-    }
-    ~MLevel() {
-        FRee(param.ibuff);
-        FRee(param.dbuff);
-    }
-    MLevel(const MLevel &) = delete;
-    MLevel &operator=(const MLevel &) = delete;
-    Int call(Callback<R> cb) {
-        korvane::CsrMatrixT<R> h;
-        h.nr = h.nc = m.n;
-        h.ia = m.ia.data();
-        h.ja = m.ja.data();
-        h.a = m.a.data();
-        return cb(h, rowscal.data(), colscal.data(), p.data(), invq.data(), &nB, &param);
+        this->param.indexpartial = marks.data();
     }
 };
 
@@ -60,16 +39,6 @@ template <> struct Twin<double> {
 template <> struct Twin<float> {
     static constexpr Callback<float> node = SGNLperm_cmetis_n, edge = SGNLperm_cmetis_e;
 };
-
-std::vector<Int> scattered_marks(Int n, Int m, unsigned seed) {
-    std::vector<Int> who(static_cast<size_t>(n));
-    std::iota(who.begin(), who.end(), 0);
-    std::mt19937 rng(seed);
-    std::shuffle(who.begin(), who.end(), rng);
-    std::vector<Int> marks(static_cast<size_t>(n), 0);
-    for (Int k = 0; k < m; ++k) marks[who[k]] = k + 1;
-    return marks;
-}
 
 template <class R> class ConstrainedMetis : public ::testing::Test {};
 using RealTypes = ::testing::Types<double, float>;

@@ -7,55 +7,17 @@
 
 #include "reorder/cscaling.h"
 #include "reorder/scaling.h"
+#include "test_scaling_entries.h"
 #include "test_support.h"
 
 namespace {
 
-using korvane::test::Csr;
-using korvane::test::TypedCsr;
-using korvane::test::typed_copy;
-using Int = std::int64_t;
-
-template <class R> struct CEntry;
-template <> struct CEntry<double> {
-    static constexpr auto rowc = drowcscale_;
-    static constexpr auto colc = dcolcscale_;
-    static constexpr auto rowcp = drowcpscale_;
-    static constexpr auto colcp = dcolcpscale_;
-    static constexpr auto spdc = dspdcscale_;
-    static constexpr auto spdcp = dspdcpscale_;
-    static constexpr auto symc = dsymcscale_;
-    static constexpr auto symcp = dsymcpscale_;
-    static constexpr auto sym = dsymscale_;
-};
-template <> struct CEntry<float> {
-    static constexpr auto rowc = srowcscale_;
-    static constexpr auto colc = scolcscale_;
-    static constexpr auto rowcp = srowcpscale_;
-    static constexpr auto colcp = scolcpscale_;
-    static constexpr auto spdc = sspdcscale_;
-    static constexpr auto spdcp = sspdcpscale_;
-    static constexpr auto symc = ssymcscale_;
-    static constexpr auto symcp = ssymcpscale_;
-    static constexpr auto sym = ssymscale_;
-};
-
-Csr from_rows(const std::vector<std::vector<std::pair<Int, double>>> &rows) {
-    Csr c;
-    c.n = static_cast<Int>(rows.size());
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
-    }
-    return c;
-}
+using namespace korvane::test;
+template <class R> using CEntry = ScalingEntry<R>;
 
 // Upper triangle of a 3 x 3 SPD matrix: diagonal 10, 3, 4; rows of max
 // norms 10, 3, 4.
-Csr spd3() { return from_rows({{{1, 10.0}, {2, 1.0}, {3, 2.0}}, {{2, 3.0}, {3, 0.5}}, {{3, 4.0}}}); }
+Csr spd3() { return csr_from_rows({{{1, 10.0}, {2, 1.0}, {3, 2.0}}, {{2, 3.0}, {3, 0.5}}, {{3, 4.0}}}); }
 
 template <class R> class ConstrainedScaling : public ::testing::Test {};
 using RealTypes = ::testing::Types<double, float>;
@@ -109,7 +71,7 @@ TYPED_TEST(ConstrainedScaling, RowAndColumnVariants) {
 TYPED_TEST(ConstrainedScaling, RowZeroTests) {
     using R = TypeParam;
     using E = CEntry<R>;
-    const Csr c = from_rows({{{1, 2.0}, {3, 1.0}}, {}, {{3, 5.0}}});
+    const Csr c = csr_from_rows({{{1, 2.0}, {3, 1.0}}, {}, {{3, 5.0}}});
     Int n = 3, code = 1, ierr = -1;
     std::vector<R> s(3);
     {
@@ -174,7 +136,7 @@ TYPED_TEST(ConstrainedScaling, SpdVariants) {
     }
     // a constrained row without diagonal: cp gives 1, c takes |value| alone,
     // c with value 0 fails at that row
-    const Csr nodiag = from_rows({{{1, 4.0}, {2, 1.0}}, {}});
+    const Csr nodiag = csr_from_rows({{{1, 4.0}, {2, 1.0}}, {}});
     Int n2 = 2;
     std::vector<Int> idx2 = {0, 1};
     {
@@ -213,7 +175,7 @@ TYPED_TEST(ConstrainedScaling, SymmetricVariants) {
     value[7] = R(-0.3);    // -> factor 0.25
     TypedCsr<R> plain = typed_copy<R>(c);
     std::vector<R> ps(static_cast<size_t>(nn)), work(static_cast<size_t>(nn));
-    E::sym(&n, plain.a.data(), plain.ja.data(), plain.ia.data(), ps.data(), work.data(), &ierr);
+    E::symscale(&n, plain.a.data(), plain.ja.data(), plain.ia.data(), ps.data(), work.data(), &ierr);
     ASSERT_EQ(ierr, 0);
     for (int cp = 0; cp < 2; ++cp) {
         TypedCsr<R> m = typed_copy<R>(c);
@@ -232,7 +194,7 @@ TYPED_TEST(ConstrainedScaling, SymmetricVariants) {
                 EXPECT_EQ(m.a[q], R(c.a[q]) * s[i] * s[c.ja[q] - 1]) << cp;
     }
     // an all-zero constrained row and column is still reported
-    const Csr z = from_rows({{{1, 2.0}}, {{2, 0.0}}, {{3, 1.0}}});
+    const Csr z = csr_from_rows({{{1, 2.0}}, {{2, 0.0}}, {{3, 1.0}}});
     TypedCsr<R> m = typed_copy<R>(z);
     Int n3 = 3;
     std::vector<Int> idx3 = {0, 1, 0};

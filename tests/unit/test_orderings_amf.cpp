@@ -165,25 +165,16 @@ TEST(OrderingsAmf, LargeBucketCountStillOrders) {
 }
 
 TEST(OrderingsAmf, FillOnGridsComparableToAmd) {
-    struct Case {
-        const char *what;
-        Csr m;
-        double max_vs_natural, max_vs_amd;
-    };
-    const Case cases[] = {
+    const FillBound cases[] = {
         {"grid 40x40", laplace2d(40, 40), 0.4, 1.05},
         {"grid 25x60", laplace2d(25, 60), 0.5, 1.05},
         {"cube 12", laplace3d(12), 0.4, 1.05},
     };
-    for (const Case &c : cases) {
+    for (const FillBound &c : cases) {
         const Graph g = graph_of(c.m);
         const AmfRun r = run_amf(g);
         ASSERT_GE(r.ncompress, 0) << c.what;
         expect_inverse_pair(r.perm, r.invp);
-        const double fill = static_cast<double>(cholesky_fill(g, r.perm));
-        const double natural = static_cast<double>(cholesky_fill(g, identity_order(g.n)));
-        const double amd = static_cast<double>(cholesky_fill(g, amd_reference(g)));
-        EXPECT_LT(fill, c.max_vs_natural * natural) << c.what << " fill " << fill << " natural " << natural;
-        EXPECT_LT(fill, c.max_vs_amd * amd) << c.what << " fill " << fill << " amd " << amd;
+        expect_fill_within(c, g, r.perm);
     }
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
 #include "core/flags.h"
 #include "core/params.h"
 #include "reorder/callbacks.h"
+#include "test_callback_level.h"
 #include "test_orderings_support.h"
 
 namespace {
@@ -18,32 +18,9 @@ template <class R> using Callback = korvane::ReorderCallbackT<R>;
 
 // One level as the driver hands it over; by default first-level context
 // with the SPD diagonal scaling.
-template <class R> struct Level {
-    TypedCsr<R> m;
-    std::vector<R> rowscal, colscal;
-    std::vector<Int> p, invq;
-    Int nB;
-    korvane::FactorParamsT<R> param;
-
+template <class R> struct Level : CallbackLevel<R> {
     explicit Level(const Csr &c, Int scaleoptions = 0x200, Int scalenorms = 3)
-        : m(typed_copy<R>(c)), rowscal(c.n, R(-3)), colscal(c.n, R(-3)), p(c.n, -9), invq(c.n, -9), nB(c.n) {
-        param.iparam[korvane::IP_SCALEOPTIONS] = scaleoptions;
-        param.iparam[korvane::IP_SCALENORMS] = scalenorms;
-    }
-    ~Level() {
-        FRee(param.ibuff);
-        FRee(param.dbuff);
-    }
-    Level(const Level &) = delete;
-    Level &operator=(const Level &) = delete;
-    Int call(Callback<R> cb) {
-        korvane::CsrMatrixT<R> h;
-        h.nr = h.nc = m.n;
-        h.ia = m.ia.data();
-        h.ja = m.ja.data();
-        h.a = m.a.data();
-        return cb(h, rowscal.data(), colscal.data(), p.data(), invq.data(), &nB, &param);
-    }
+        : CallbackLevel<R>(c, scaleoptions, scalenorms) {}
 };
 
 template <class R> struct Twin;

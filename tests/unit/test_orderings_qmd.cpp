@@ -27,16 +27,6 @@ QmdRun run_qmd(const Graph &g) {
     return r;
 }
 
-Graph from_lists(const std::vector<std::vector<Int>> &lists) {
-    Graph g;
-    g.n = static_cast<Int>(lists.size());
-    for (const auto &l : lists) {
-        for (Int j : l) g.ja.push_back(j);
-        g.ia.push_back(static_cast<Int>(g.ja.size()) + 1);
-    }
-    return g;
-}
-
 }  // namespace
 
 TEST(OrderingsQmd, SmallExamples) {
@@ -53,7 +43,7 @@ TEST(OrderingsQmd, SmallExamples) {
         {"single node", {{}}, {1}, {1}, 0},
     };
     for (const Case &c : cases) {
-        const QmdRun r = run_qmd(from_lists(c.lists));
+        const QmdRun r = run_qmd(graph_from_lists(c.lists));
         EXPECT_EQ(r.perm, c.perm) << c.what;
         EXPECT_EQ(r.invp, c.invp) << c.what;
         EXPECT_EQ(r.nsubs, c.nsubs) << c.what;
@@ -100,24 +90,15 @@ TEST(OrderingsQmd, PermutationAndInverseOnManyGraphs) {
 
 // Far less fill than the natural order on grids, comparable to AMD.
 TEST(OrderingsQmd, FillOnGridsComparableToAmd) {
-    struct Case {
-        const char *what;
-        Csr m;
-        double max_vs_natural, max_vs_amd;
-    };
-    const Case cases[] = {
+    const FillBound cases[] = {
         {"grid 40x40", laplace2d(40, 40), 0.4, 1.15},
         {"grid 25x60", laplace2d(25, 60), 0.5, 1.15},
         {"cube 12", laplace3d(12), 0.45, 1.15},
     };
-    for (const Case &c : cases) {
+    for (const FillBound &c : cases) {
         const Graph g = graph_of(c.m);
         const QmdRun r = run_qmd(g);
         expect_inverse_pair(r.perm, r.invp);
-        const double fill = static_cast<double>(cholesky_fill(g, r.perm));
-        const double natural = static_cast<double>(cholesky_fill(g, identity_order(g.n)));
-        const double amd = static_cast<double>(cholesky_fill(g, amd_reference(g)));
-        EXPECT_LT(fill, c.max_vs_natural * natural) << c.what << " fill " << fill << " natural " << natural;
-        EXPECT_LT(fill, c.max_vs_amd * amd) << c.what << " fill " << fill << " amd " << amd;
+        expect_fill_within(c, g, r.perm);
     }
 }

@@ -26,16 +26,6 @@ RcmRun run_rcm(Graph &g) {
     return r;
 }
 
-Graph from_lists(const std::vector<std::vector<Int>> &lists) {
-    Graph g;
-    g.n = static_cast<Int>(lists.size());
-    for (const auto &l : lists) {
-        for (Int j : l) g.ja.push_back(j);
-        g.ia.push_back(static_cast<Int>(g.ja.size()) + 1);
-    }
-    return g;
-}
-
 }  // namespace
 
 TEST(OrderingsRcm, SmallExamples) {
@@ -53,7 +43,7 @@ TEST(OrderingsRcm, SmallExamples) {
         {"self-loops kept", {{1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4}}, {4, 3, 2, 1}},
     };
     for (const Case &c : cases) {
-        Graph g = from_lists(c.lists);
+        Graph g = graph_from_lists(c.lists);
         EXPECT_EQ(run_rcm(g).perm, c.perm) << c.what;
     }
 }
@@ -65,7 +55,7 @@ TEST(OrderingsRcm, EmptyGraph) {
 }
 
 TEST(OrderingsRcm, StarRootSearch) {
-    Graph g = from_lists({{2, 3, 4, 5}, {1}, {1}, {1}, {1}});
+    Graph g = graph_from_lists({{2, 3, 4, 5}, {1}, {1}, {1}, {1}});
     std::vector<Int> mask(5, 1), levelstart(6), levels(5);
     Int root = 1, nlevels = 0;
     fnroot_(&root, g.ia.data(), g.ja.data(), mask.data(), &nlevels, levelstart.data(), levels.data());
@@ -78,7 +68,7 @@ TEST(OrderingsRcm, StarRootSearch) {
 
 TEST(OrderingsRcm, LevelStructureAndDegrees) {
     // two triangles joined by the edge 3-4, and node 7 masked out
-    Graph g = from_lists({{2, 3}, {1, 3}, {1, 2, 4}, {3, 5, 6}, {4, 6}, {4, 5, 7}, {6}});
+    Graph g = graph_from_lists({{2, 3}, {1, 3}, {1, 2, 4}, {3, 5, 6}, {4, 6}, {4, 5, 7}, {6}});
     std::vector<Int> mask{1, 1, 1, 1, 1, 1, 0}, ls(8), lv(7), deg(7, -1);
     Int root = 1, nlevels = 0, size = 0;
     rootls_(&root, g.ia.data(), g.ja.data(), mask.data(), &nlevels, ls.data(), lv.data());

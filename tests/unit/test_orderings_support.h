@@ -215,4 +215,30 @@ inline Int eccentricity(const Graph &g, Int v) {
     return ecc;
 }
 
+// Graph from adjacency lists (1-based neighbours, taken as given).
+inline Graph graph_from_lists(const std::vector<std::vector<Int>> &lists) {
+    Graph g;
+    g.n = static_cast<Int>(lists.size());
+    for (const auto &l : lists) {
+        for (Int j : l) g.ja.push_back(j);
+        g.ia.push_back(static_cast<Int>(g.ja.size()) + 1);
+    }
+    return g;
+}
+
+// A grid and the bounds on the Cholesky fill of an ordering of it, as
+// fractions of the fill of the natural order and of the AMD order.
+struct FillBound {
+    const char *what;
+    Csr m;
+    double max_vs_natural, max_vs_amd;
+};
+inline void expect_fill_within(const FillBound &c, const Graph &g, const std::vector<Int> &perm) {
+    const double fill = static_cast<double>(cholesky_fill(g, perm));
+    const double natural = static_cast<double>(cholesky_fill(g, identity_order(g.n)));
+    const double amd = static_cast<double>(cholesky_fill(g, amd_reference(g)));
+    EXPECT_LT(fill, c.max_vs_natural * natural) << c.what << " fill " << fill << " natural " << natural;
+    EXPECT_LT(fill, c.max_vs_amd * amd) << c.what << " fill " << fill << " amd " << amd;
+}
+
 }  // namespace korvane::test

@@ -10,45 +10,22 @@
 #include "reorder/callback_frame.h"
 #include "reorder/callbacks.h"
 #include "reorder/scaling.h"
+#include "test_callback_level.h"
 #include "test_support.h"
 
 namespace {
 
 using korvane::test::Csr;
-using korvane::test::TypedCsr;
-using korvane::test::typed_copy;
+using korvane::test::csr_from_rows;
 using Int = std::int64_t;
 
 template <class R> using Callback = korvane::ReorderCallbackT<R>;
 
-// One level as the driver hands it to a callback.
-template <class R> struct Level {
-    TypedCsr<R> m;
-    std::vector<R> rowscal, colscal;
-    std::vector<Int> p, invq;
-    Int nB;
-    korvane::FactorParamsT<R> param;
-
+// One level as the driver hands it to a callback; by default a later level
+// with scaling.
+template <class R> struct Level : korvane::test::CallbackLevel<R> {
     explicit Level(const Csr &c, Int scaleoptions = 0xDB, Int scalenorms = 0xC63)
-        : m(typed_copy<R>(c)), rowscal(c.n, R(-3)), colscal(c.n, R(-3)), p(c.n, -9), invq(c.n, -9), nB(c.n) {
-        param.iparam[korvane::IP_SCALEOPTIONS] = scaleoptions;
-        param.iparam[korvane::IP_SCALENORMS] = scalenorms;
-    }
-    ~Level() {
-        FRee(param.ibuff);
-        FRee(param.dbuff);
-    }
-    Level(const Level &) = delete;
-    Level &operator=(const Level &) = delete;
-    korvane::CsrMatrixT<R> header() {
-        korvane::CsrMatrixT<R> h;
-        h.nr = h.nc = m.n;
-        h.ia = m.ia.data();
-        h.ja = m.ja.data();
-        h.a = m.a.data();
-        return h;
-    }
-    Int call(Callback<R> cb) { return cb(header(), rowscal.data(), colscal.data(), p.data(), invq.data(), &nB, &param); }
+        : korvane::test::CallbackLevel<R>(c, scaleoptions, scalenorms) {}
 };
 
 template <class R> struct Twin;
@@ -60,19 +37,6 @@ template <> struct Twin<float> {
     static constexpr Callback<float> amd = SGNLperm_amd;
     static constexpr Callback<float> null = SGNLperm_null;
 };
-
-Csr from_rows(const std::vector<std::vector<std::pair<Int, double>>> &rows) {
-    Csr c;
-    c.n = static_cast<Int>(rows.size());
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
-    }
-    return c;
-}
 
 void expect_inverse_permutations(const std::vector<Int> &p, const std::vector<Int> &invq) {
     const Int n = static_cast<Int>(p.size());
@@ -217,8 +181,8 @@ TYPED_TEST(FrameTwins, ZeroScalingPrintsMessageAndFails) {
     using R = TypeParam;
     // row 2 holds only a zero; column 3 is reached by no nonzero; row 3 has
     // no nonzero in its row or column
-    const Csr zero_row = from_rows({{{1, 2.0}, {2, 1.0}}, {{2, 0.0}}, {{3, 1.0}}});
-    const Csr zero_col = from_rows({{{1, 2.0}, {3, 0.0}}, {{2, 1.0}}, {{3, 0.0}}});
+    const Csr zero_row = csr_from_rows({{{1, 2.0}, {2, 1.0}}, {{2, 0.0}}, {{3, 1.0}}});
+    const Csr zero_col = csr_from_rows({{{1, 2.0}, {3, 0.0}}, {{2, 1.0}}, {{3, 0.0}}});
     struct Case { const Csr *m; Int so, sn; const char *msg; };
     const Case cases[] = {
         {&zero_row, 0x200 | 1, 0, "ROWSCALE: a zero row...\n"},
@@ -247,7 +211,7 @@ TYPED_TEST(FrameTwins, ZeroScalingPrintsMessageAndFails) {
 
 TYPED_TEST(FrameTwins, RowFailureAfterColumnsLeavesColumnsScaled) {
     using R = TypeParam;
-    const Csr c = from_rows({{{1, 3.0}, {2, 3.0}}, {}});  // row 2 empty, column 2 reached
+    const Csr c = csr_from_rows({{{1, 3.0}, {2, 3.0}}, {}});  // row 2 empty, column 2 reached
     Level<R> lv(c, 0x200 | 7, 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(lv.call(Twin<R>::null), -5);
@@ -299,7 +263,7 @@ TYPED_TEST(FrameTwins, AmdReducesFillAndRestoresPattern) {
 TYPED_TEST(FrameTwins, AmdJumbledAndInvalidPatterns) {
     using R = TypeParam;
     {  // unsorted and repeated columns: AMD status 1 becomes 0
-        const Csr c = from_rows({{{3, 1.0}, {1, 4.0}, {2, 1.0}, {3, 1.0}}, {{3, 1.0}, {2, 4.0}}, {{3, 4.0}}});
+        const Csr c = csr_from_rows({{{3, 1.0}, {1, 4.0}, {2, 1.0}, {3, 1.0}}, {{3, 1.0}, {2, 4.0}}, {{3, 4.0}}});
         Level<R> lv(c, 0x200);
         const std::vector<Int> ia = lv.m.ia, ja = lv.m.ja;
         EXPECT_EQ(lv.call(Twin<R>::amd), 0);
@@ -308,7 +272,7 @@ TYPED_TEST(FrameTwins, AmdJumbledAndInvalidPatterns) {
         expect_inverse_permutations(lv.p, lv.invq);
     }
     {  // a column outside 1..n: AMD's negative status, pattern restored, no order
-        const Csr c = from_rows({{{1, 1.0}, {4, 1.0}}, {{2, 1.0}}, {{3, 1.0}}});
+        const Csr c = csr_from_rows({{{1, 1.0}, {4, 1.0}}, {{2, 1.0}}, {{3, 1.0}}});
         Level<R> lv(c, 0x200, 31);
         lv.nB = 55;
         const std::vector<Int> ia = lv.m.ia, ja = lv.m.ja;

@@ -8,51 +8,13 @@
 #include <random>
 
 #include "reorder/scaling.h"
+#include "test_scaling_entries.h"
 #include "test_support.h"
 
 namespace {
 
-using korvane::test::Csr;
-using korvane::test::TypedCsr;
-using korvane::test::typed_copy;
-using Int = std::int64_t;
-
-// The by-reference entry points of one twin.
-template <class R> struct Entry;
-template <> struct Entry<double> {
-    static constexpr auto rnrms = drnrms_;
-    static constexpr auto cnrms = dcnrms_;
-    static constexpr auto diagmulta = ddiagmulta_;
-    static constexpr auto amultdiag = damultdiag_;
-    static constexpr auto rowscale = drowscale_;
-    static constexpr auto colscale = dcolscale_;
-    static constexpr auto spdscale = dspdscale_;
-    static constexpr auto symscale = dsymscale_;
-};
-template <> struct Entry<float> {
-    static constexpr auto rnrms = srnrms_;
-    static constexpr auto cnrms = scnrms_;
-    static constexpr auto diagmulta = sdiagmulta_;
-    static constexpr auto amultdiag = samultdiag_;
-    static constexpr auto rowscale = srowscale_;
-    static constexpr auto colscale = scolscale_;
-    static constexpr auto spdscale = sspdscale_;
-    static constexpr auto symscale = ssymscale_;
-};
-
-// Builds a Csr from rows of (column, value) pairs (1-based columns).
-Csr from_rows(const std::vector<std::vector<std::pair<Int, double>>> &rows) {
-    Csr c;
-    c.n = static_cast<Int>(rows.size());
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
-    }
-    return c;
-}
+using namespace korvane::test;
+template <class R> using Entry = ScalingEntry<R>;
 
 template <class R> class ScalingTwins : public ::testing::Test {};
 using RealTypes = ::testing::Types<double, float>;
@@ -82,7 +44,7 @@ TYPED_TEST(ScalingTwins, PowerOfTwoRounding) {
 TYPED_TEST(ScalingTwins, NormHelpers) {
     using R = TypeParam;
     // rows: (3, -4) ; (empty) ; (-2 on column 1)
-    TypedCsr<R> m = typed_copy<R>(from_rows({{{1, 3.0}, {2, -4.0}}, {}, {{1, -2.0}}}));
+    TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, 3.0}, {2, -4.0}}, {}, {{1, -2.0}}}));
     Int n = 3;
     struct Case { Int code; R row0, col0, col1; };
     const Case cases[] = {{0, 4, 3, 4}, {1, 7, 5, 4}, {2, 5, std::sqrt(R(13)), 4}, {3, 25, 13, 16}};
@@ -107,7 +69,7 @@ TYPED_TEST(ScalingTwins, NormHelpers) {
 TYPED_TEST(ScalingTwins, RowScalingFactorsAndValues) {
     using R = TypeParam;
     // row maxima 3, 1.5, 0.75, 0.3, 0.001 -> factors 0.25, 0.5, 1, 4, 1024
-    TypedCsr<R> m = typed_copy<R>(from_rows({{{1, -3.0}, {2, 1.0}},
+    TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, -3.0}, {2, 1.0}},
                                              {{2, 1.5}, {5, 0.5}},
                                              {{3, 0.75}},
                                              {{4, 0.3}, {5, -0.1}},
@@ -124,7 +86,7 @@ TYPED_TEST(ScalingTwins, RowScalingFactorsAndValues) {
     // one row (3, 4): norm 4 / 7 / 5 under codes 0 / 1 / 2
     const R expect[] = {0.25, 0.125, 0.25};
     for (Int c = 0; c <= 2; ++c) {
-        TypedCsr<R> r = typed_copy<R>(from_rows({{{1, 3.0}, {2, 4.0}}, {{2, 1.0}}}));
+        TypedCsr<R> r = typed_copy<R>(csr_from_rows({{{1, 3.0}, {2, 4.0}}, {{2, 1.0}}}));
         Int n2 = 2, cc = c, e = -1;
         R f[2];
         Entry<R>::rowscale(&n2, &cc, r.a.data(), r.ja.data(), r.ia.data(), f, &e);
@@ -136,7 +98,7 @@ TYPED_TEST(ScalingTwins, RowScalingFactorsAndValues) {
 
 TYPED_TEST(ScalingTwins, ColumnScalingMatchesNormsOfStoredColumns) {
     using R = TypeParam;
-    TypedCsr<R> m = typed_copy<R>(from_rows({{{1, 3.0}, {2, 0.3}, {3, 1.0}}, {{2, 0.1}}, {{3, 0.5}}}));
+    TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, 3.0}, {2, 0.3}, {3, 1.0}}, {{2, 0.1}}, {{3, 0.5}}}));
     const std::vector<R> orig = m.a;
     Int n = 3, code = 0, ierr = -1;
     std::vector<R> cs(3);
@@ -150,7 +112,7 @@ TYPED_TEST(ScalingTwins, ColumnScalingMatchesNormsOfStoredColumns) {
 TYPED_TEST(ScalingTwins, SpdDiagonalScaling) {
     using R = TypeParam;
     // diagonals 16, 10, 4 and a coupling; the last diagonal entry of a row wins
-    TypedCsr<R> m = typed_copy<R>(from_rows({{{1, 16.0}, {2, 2.0}}, {{2, 10.0}}, {{3, 1.0}, {3, -4.0}}}));
+    TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, 16.0}, {2, 2.0}}, {{2, 10.0}}, {{3, 1.0}, {3, -4.0}}}));
     const std::vector<R> orig = m.a;
     Int n = 3, ierr = -1;
     std::vector<R> s(3);
@@ -185,7 +147,7 @@ TEST(Scaling, SpdDiagonalTwoGivesFactorOneHalf) {
 TYPED_TEST(ScalingTwins, SymmetricEquilibration) {
     using R = TypeParam;
     {  // diagonal 4, 1, coupling 2: factors 0.5 and 1, every entry 1
-        TypedCsr<R> m = typed_copy<R>(from_rows({{{1, 4.0}, {2, 2.0}}, {{2, 1.0}}}));
+        TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, 4.0}, {2, 2.0}}, {{2, 1.0}}}));
         Int n = 2, ierr = -1;
         R s[2], w[2];
         Entry<R>::symscale(&n, m.a.data(), m.ja.data(), m.ia.data(), s, w, &ierr);
@@ -195,7 +157,7 @@ TYPED_TEST(ScalingTwins, SymmetricEquilibration) {
         EXPECT_EQ(m.a, (std::vector<R>{1, 1, 1}));
     }
     {  // diagonal 16 everywhere: unit matrix
-        TypedCsr<R> m = typed_copy<R>(from_rows({{{1, 16.0}}, {{2, 16.0}}, {{3, 16.0}}}));
+        TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, 16.0}}, {{2, 16.0}}, {{3, 16.0}}}));
         Int n = 3, ierr = -1;
         R s[3], w[3];
         Entry<R>::symscale(&n, m.a.data(), m.ja.data(), m.ia.data(), s, w, &ierr);
@@ -204,7 +166,7 @@ TYPED_TEST(ScalingTwins, SymmetricEquilibration) {
         EXPECT_EQ(s[2], R(0.25));
     }
     {  // row 2 empty but column 2 reached from row 1: no failure
-        TypedCsr<R> m = typed_copy<R>(from_rows({{{1, 1.0}, {2, 3.0}}, {}}));
+        TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, 1.0}, {2, 3.0}}, {}}));
         Int n = 2, ierr = -1;
         R s[2], w[2];
         Entry<R>::symscale(&n, m.a.data(), m.ja.data(), m.ia.data(), s, w, &ierr);
@@ -217,7 +179,7 @@ TYPED_TEST(ScalingTwins, ZeroIsReportedAndMatrixUntouched) {
     using R = TypeParam;
     // row 3 stores only a zero; column 3 is reached by no nonzero value;
     // row 2 has no diagonal entry
-    const Csr base = from_rows({{{1, 3.0}, {2, 1.0}, {3, 0.0}}, {{4, 1.0}}, {{3, 0.0}}, {{4, 0.3}}});
+    const Csr base = csr_from_rows({{{1, 3.0}, {2, 1.0}, {3, 0.0}}, {{4, 1.0}}, {{3, 0.0}}, {{4, 0.3}}});
     auto run = [&](int which, std::vector<R> &scal) {
         TypedCsr<R> m = typed_copy<R>(base);
         const std::vector<R> orig = m.a;
@@ -244,7 +206,7 @@ TYPED_TEST(ScalingTwins, ZeroIsReportedAndMatrixUntouched) {
     EXPECT_EQ(run(3, s), 3);  // row and column 3 hold no nonzero
 
     // negative zero counts as zero
-    TypedCsr<R> nz = typed_copy<R>(from_rows({{{1, -0.0}}}));
+    TypedCsr<R> nz = typed_copy<R>(csr_from_rows({{{1, -0.0}}}));
     Int n = 1, code = 1, ierr = 0;
     R f;
     Entry<R>::rowscale(&n, &code, nz.a.data(), nz.ja.data(), nz.ia.data(), &f, &ierr);
@@ -260,7 +222,7 @@ TYPED_TEST(ScalingTwins, ZeroIsReportedAndMatrixUntouched) {
 
 TYPED_TEST(ScalingTwins, InfiniteNormGivesFactorOne) {
     using R = TypeParam;
-    TypedCsr<R> m = typed_copy<R>(from_rows({{{1, 2.0}, {2, std::numeric_limits<double>::infinity()}}, {{2, 4.0}}}));
+    TypedCsr<R> m = typed_copy<R>(csr_from_rows({{{1, 2.0}, {2, std::numeric_limits<double>::infinity()}}, {{2, 4.0}}}));
     Int n = 2, code = 0, ierr = -1;
     R f[2];
     Entry<R>::rowscale(&n, &code, m.a.data(), m.ja.data(), m.ia.data(), f, &ierr);

@@ -281,4 +281,18 @@ template <class R> inline TypedCsr<R> typed_copy(const Csr &c) {
     return t;
 }
 
+// Builds a Csr from rows of (column, value) pairs (1-based columns).
+inline Csr csr_from_rows(const std::vector<std::vector<std::pair<Int, double>>> &rows) {
+    Csr c;
+    c.n = static_cast<Int>(rows.size());
+    for (const auto &r : rows) {
+        for (const auto &e : r) {
+            c.ja.push_back(e.first);
+            c.a.push_back(e.second);
+        }
+        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
+    }
+    return c;
+}
+
 }  // namespace korvane::test
