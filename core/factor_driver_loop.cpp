@@ -347,8 +347,7 @@ template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming) {
                 break;
             }
             if constexpr (kUnfactoredLastLevelBuilt) {
-                if (st.npartial > 0 &&
-                    static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
+                if (static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
                     const Int status = store_unfactored_last_level(st, nnz);
                     if (status != 0) return error_exit(st, status);
                     break;

@@ -22,8 +22,9 @@ template <class R> void store_permuted_input(DriverStateT<R> &st) {
     const Int *marks = st.param->indexpartial;
     Int *p = rec->p, *invq = rec->invq;
     Int f = 0;
+    // without a constraint vector every unknown is free (identity order)
     for (Int i = 1; i <= n; ++i) {
-        if (marks[i - 1] == 0)
+        if (marks == nullptr || marks[i - 1] == 0)
             p[f++] = i;
         else
             p[n - st.npartial + marks[i - 1] - 1] = i;

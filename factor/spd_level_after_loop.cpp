@@ -173,7 +173,8 @@ void spd_level_aggressive_phase(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
                 y[k] = std::max({std::fabs(XP), std::fabs(XM), SL});
                 s.MAXCONDEST = std::max(s.MAXCONDEST, y[k]);
             }
-            for (Int i = IW[n + k]; i > 0; i = IW[s.N6 + i]) y[i] += x * ALU[i] * ALU[IW[i]];
+            // the multiplier L(k,i) is formed first, then scaled by x
+            for (Int i = IW[n + k]; i > 0; i = IW[s.N6 + i]) y[i] += x * (ALU[i] * ALU[IW[i]]);
         }
         if (s.IMPROVED) {
             const R XP = 1 - z[k], XM = -1 - z[k];
@@ -191,7 +192,7 @@ void spd_level_aggressive_phase(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
                 y[k] = std::max({y[k], std::fabs(XP), std::fabs(XM)});
                 s.MAXCONDEST = std::max(s.MAXCONDEST, y[k]);
             }
-            for (Int i = IW[n + k]; i > 0; i = IW[s.N6 + i]) z[i] += x * ALU[i] * ALU[IW[i]];
+            for (Int i = IW[n + k]; i > 0; i = IW[s.N6 + i]) z[i] += x * (ALU[i] * ALU[IW[i]]);
         }
         for (Int i = IW[n + k]; i > 0;) {
             const Int next = IW[s.N6 + i];

@@ -131,10 +131,27 @@ mxArray *options_echo(const mxArray *opts, const FactorParams *param) {
     return out;
 }
 
+// The factorization decodes only the factor-side options; the Krylov method
+// is decoded by every solve, where a text that names no method becomes "cg".
+// The record takes that text now, so that the echo shows the method a solve
+// will run (a later solve decodes "cg" exactly as the text it replaces). The
+// solve-side decoding runs on a scratch copy that owns no text, so nothing
+// of the record but the solver text changes.
+void decode_solver_text(FactorParams *param, Int n) {
+    FactorParams scratch = *param;
+    scratch.owned_texts = 0;
+    CsrMatrix A;
+    A.nr = A.nc = n;
+    DSPDAMGsetupparameters(A, &scratch, 1);
+    if (scratch.solver != param->solver)
+        korvane::set_constant_option_text(param, korvane::kOwnSolver, scratch.solver);
+}
+
 // Outputs 3-5 (five-output form), the options echo and the preconditioner
 // struct of the records the factorization used.
 void hand_out_results(int nlhs, mxArray *plhs[], const mxArray *opts, LevelRecord *level,
                       FactorParams *param, const korvane::RegistryHandles &handles, Int n) {
+    decode_solver_text(param, n);
     if (nlhs == 5) {
         plhs[2] = mxCreateDoubleScalar(static_cast<double>(param->interruptflag));
         if (param->interruptflag == 0) {

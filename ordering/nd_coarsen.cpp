@@ -69,50 +69,50 @@ inline Int heavy_partner(const MetisControl *ctrl, const MetisGraph *g, const In
     return u;
 }
 
+// Ends a matching: contracts the pairs (with unit weights when `unit`) and
+// releases the two work arrays, partner and order.
+void finish_matching(MetisControl *ctrl, MetisGraph *g, Int cn, Int *partner, Int *order, bool unit) {
+    metis_tstop(ctrl, ctrl->matchtimer);
+    if (unit)
+        METIS_CreateCoarseGraph_NVW(ctrl, g, cn, partner, order);
+    else
+        METIS_CreateCoarseGraph(ctrl, g, cn, partner, order);
+    METIS_idxwspacefree(ctrl, g->nvert);
+    METIS_idxwspacefree(ctrl, g->nvert);
+}
+
+// Visits the vertices in a random order and pairs each unmatched one with
+// pick(partner, v) (v itself when none qualifies).
+template <class Pick> void match_in_random_order(MetisControl *ctrl, MetisGraph *g, bool unit, Pick pick) {
+    metis_tstart(ctrl, ctrl->matchtimer);
+    const Int n = g->nvert;
+    Int *partner = METIS_idxset(n, -1, METIS_idxwspacemalloc(ctrl, n));
+    Int *order = METIS_idxwspacemalloc(ctrl, n);
+    METIS_RandomPermute(n, order, 1);
+    Int cn = 0;
+    for (Int i = 0; i < n; ++i) {
+        const Int v = order[i];
+        if (partner[v] != -1) continue;
+        make_pair(partner, g->coarsemap, v, pick(partner, v), cn);
+    }
+    finish_matching(ctrl, g, cn, partner, order, unit);
+}
+
 }  // namespace
 
 void METIS_Match_RM(MetisControl *ctrl, MetisGraph *g) {
-    metis_tstart(ctrl, ctrl->matchtimer);
-    const Int n = g->nvert;
-    Int *partner = METIS_idxset(n, -1, METIS_idxwspacemalloc(ctrl, n));
-    Int *order = METIS_idxwspacemalloc(ctrl, n);
-    METIS_RandomPermute(n, order, 1);
-    Int cn = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (partner[v] != -1) continue;
-        Int u = v;
+    match_in_random_order(ctrl, g, false, [ctrl, g](const Int *partner, Int v) {
         for (Int j = g->adjstart[v]; j < g->adjstart[v + 1]; ++j) {
             const Int k = g->adjlist[j];
-            if (partner[k] == -1 && g->vwgt[v] + g->vwgt[k] <= ctrl->vwgtlimit) {
-                u = k;
-                break;
-            }
+            if (partner[k] == -1 && g->vwgt[v] + g->vwgt[k] <= ctrl->vwgtlimit) return k;
         }
-        make_pair(partner, g->coarsemap, v, u, cn);
-    }
-    metis_tstop(ctrl, ctrl->matchtimer);
-    METIS_CreateCoarseGraph(ctrl, g, cn, partner, order);
-    METIS_idxwspacefree(ctrl, n);
-    METIS_idxwspacefree(ctrl, n);
+        return v;
+    });
 }
 
 void METIS_Match_HEM(MetisControl *ctrl, MetisGraph *g) {
-    metis_tstart(ctrl, ctrl->matchtimer);
-    const Int n = g->nvert;
-    Int *partner = METIS_idxset(n, -1, METIS_idxwspacemalloc(ctrl, n));
-    Int *order = METIS_idxwspacemalloc(ctrl, n);
-    METIS_RandomPermute(n, order, 1);
-    Int cn = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (partner[v] != -1) continue;
-        make_pair(partner, g->coarsemap, v, heavy_partner(ctrl, g, partner, v), cn);
-    }
-    metis_tstop(ctrl, ctrl->matchtimer);
-    METIS_CreateCoarseGraph(ctrl, g, cn, partner, order);
-    METIS_idxwspacefree(ctrl, n);
-    METIS_idxwspacefree(ctrl, n);
+    match_in_random_order(ctrl, g, false,
+                          [ctrl, g](const Int *partner, Int v) { return heavy_partner(ctrl, g, partner, v); });
 }
 
 void METIS_Match_SHEM(MetisControl *ctrl, MetisGraph *g) {
@@ -153,34 +153,15 @@ void METIS_Match_SHEM(MetisControl *ctrl, MetisGraph *g) {
         if (partner[v] != -1) continue;
         make_pair(partner, g->coarsemap, v, heavy_partner(ctrl, g, partner, v), cn);
     }
-    metis_tstop(ctrl, ctrl->matchtimer);
-    METIS_CreateCoarseGraph(ctrl, g, cn, partner, order);
-    METIS_idxwspacefree(ctrl, n);
-    METIS_idxwspacefree(ctrl, n);
+    finish_matching(ctrl, g, cn, partner, order, false);
 }
 
 void METIS_Match_RM_NVW(MetisControl *ctrl, MetisGraph *g) {
-    metis_tstart(ctrl, ctrl->matchtimer);
-    const Int n = g->nvert;
-    Int *partner = METIS_idxset(n, -1, METIS_idxwspacemalloc(ctrl, n));
-    Int *order = METIS_idxwspacemalloc(ctrl, n);
-    METIS_RandomPermute(n, order, 1);
-    Int cn = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (partner[v] != -1) continue;
-        Int u = v;
+    match_in_random_order(ctrl, g, true, [g](const Int *partner, Int v) {
         for (Int j = g->adjstart[v]; j < g->adjstart[v + 1]; ++j)
-            if (partner[g->adjlist[j]] == -1) {
-                u = g->adjlist[j];
-                break;
-            }
-        make_pair(partner, g->coarsemap, v, u, cn);
-    }
-    metis_tstop(ctrl, ctrl->matchtimer);
-    METIS_CreateCoarseGraph_NVW(ctrl, g, cn, partner, order);
-    METIS_idxwspacefree(ctrl, n);
-    METIS_idxwspacefree(ctrl, n);
+            if (partner[g->adjlist[j]] == -1) return g->adjlist[j];
+        return v;
+    });
 }
 
 MetisGraph *METIS_SetUpCoarseGraph(MetisGraph *graph, Int cnvert, Int) {
@@ -218,6 +199,116 @@ void METIS_ReAdjustMemory(MetisGraph *graph, MetisGraph *cg, Int) {
     }
 }
 
+namespace {
+
+constexpr Int kMask = 2047;
+
+// Adds weight w to the coarse edge to k of the list cadj/cew (cnt entries),
+// appending the edge when it is new. table[k & kMask] holds the position of
+// the last edge added in that slot; other edges of the slot are searched.
+inline void masked_add(Int *table, Int *cadj, Int *cew, Int &cnt, Int k, Int w) {
+    const Int slot = k & kMask;
+    const Int t = table[slot];
+    if (t == -1) {
+        cadj[cnt] = k;
+        cew[cnt] = w;
+        table[slot] = cnt++;
+    } else if (cadj[t] == k) {
+        cew[t] += w;
+    } else {
+        for (Int e = 0; e < cnt; ++e)
+            if (cadj[e] == k) {
+                cew[e] += w;
+                return;
+            }
+        cadj[cnt] = k;
+        cew[cnt++] = w;
+    }
+}
+
+// Position of the edge to c in the list (table indexed as in masked_add), or -1.
+inline Int masked_find(const Int *table, const Int *cadj, Int cnt, Int c) {
+    const Int p = table[c & kMask];
+    if (p == -1 || cadj[p] == c) return p;
+    for (Int e = 0; e < cnt; ++e)
+        if (cadj[e] == c) return e;
+    return -1;
+}
+
+// Contraction of the pairs in the visiting order `order`. `mapped(j)` is the
+// coarse vertex of fine adjacency entry j. The table of edge positions has
+// kMask + 1 slots when `masked` (see masked_add), else one per coarse vertex.
+// Without edge weights (`unit`) every fine vertex and edge weighs 1.
+template <bool unit, bool masked, class Mapped>
+void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *partner, const Int *order,
+              Mapped mapped) {
+    const Int n = graph->nvert;
+    const Int *adjstart = graph->adjstart, *ewgt = graph->ewgt, *cmap = graph->coarsemap;
+    MetisGraph *cg = METIS_SetUpCoarseGraph(graph, cnvert, 0);
+    const Int tablesize = masked ? kMask + 1 : cnvert;
+    Int *table = METIS_idxset(tablesize, -1, METIS_idxwspacemalloc(ctrl, tablesize));
+    auto slot = [](Int k) { return masked ? k & kMask : k; };
+    Int *cadjstart = cg->adjstart;
+    cadjstart[0] = 0;
+    Int c = 0, total = 0;
+    for (Int i = 0; i < n; ++i) {
+        const Int v = order[i];
+        if (cmap[v] != c) continue;
+        const Int u = partner[v];
+        Int *cadj = cg->adjlist + total, *cew = cg->ewgt + total;
+        Int cnt = 0;
+        auto add_list = [&](Int x) {
+            for (Int j = adjstart[x]; j < adjstart[x + 1]; ++j) {
+                const Int k = mapped(j), w = unit ? 1 : ewgt[j];
+                if (masked) {
+                    masked_add(table, cadj, cew, cnt, k, w);
+                } else if (table[k] == -1) {
+                    cadj[cnt] = k;
+                    cew[cnt] = w;
+                    table[k] = cnt++;
+                } else {
+                    cew[table[k]] += w;
+                }
+            }
+        };
+        if (unit) {
+            cg->vwgt[c] = (u == v) ? 1 : 2;
+            cg->wdegree[c] = adjstart[v + 1] - adjstart[v];
+        } else {
+            cg->vwgt[c] = graph->vwgt[v];
+            cg->wdegree[c] = graph->wdegree[v];
+        }
+        add_list(v);
+        if (u != v) {
+            if (unit) {
+                cg->wdegree[c] += adjstart[u + 1] - adjstart[u];
+            } else {
+                cg->vwgt[c] += graph->vwgt[u];
+                cg->wdegree[c] += graph->wdegree[u];
+            }
+            add_list(u);
+            // the edge of c to itself, formed by an edge between u and v
+            const Int p = masked ? masked_find(table, cadj, cnt, c) : table[c];
+            if (p != -1) {
+                cg->wdegree[c] -= cew[p];
+                --cnt;
+                cadj[p] = cadj[cnt];
+                cew[p] = cew[cnt];
+            }
+        }
+        for (Int e = 0; e < cnt; ++e) table[slot(cadj[e])] = -1;
+        table[slot(c)] = -1;
+        total += cnt;
+        cadjstart[++c] = total;
+    }
+    cg->nadj = total;
+    METIS_ReAdjustMemory(graph, cg, 0);
+    metis_tstop(ctrl, ctrl->contracttimer);
+    METIS_idxwspacefree(ctrl, tablesize);
+}
+
+}  // namespace
+
 void METIS_CreateCoarseGraph(MetisControl *ctrl, MetisGraph *graph, Int cnvert, Int *partner,
                              Int *order) {
     if (cnvert < 16376 || graph->nadj / graph->nvert > 15) {
@@ -225,201 +316,21 @@ void METIS_CreateCoarseGraph(MetisControl *ctrl, MetisGraph *graph, Int cnvert, 
         return;
     }
     metis_tstart(ctrl, ctrl->contracttimer);
-    const Int n = graph->nvert;
-    const Int *adjstart = graph->adjstart, *ewgt = graph->ewgt, *cmap = graph->coarsemap;
-    MetisGraph *cg = METIS_SetUpCoarseGraph(graph, cnvert, 0);
     Int *mapped = ctrl->workspace.auxbuffer;
-    for (Int j = 0; j < graph->nadj; ++j) mapped[j] = cmap[graph->adjlist[j]];
-    const Int mask = 2047;
-    Int *table = METIS_idxset(mask + 1, -1, METIS_idxwspacemalloc(ctrl, mask + 1));
-    Int *cadjstart = cg->adjstart;
-    cadjstart[0] = 0;
-    Int c = 0, total = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (cmap[v] != c) continue;
-        const Int u = partner[v];
-        Int *cadj = cg->adjlist + total, *cew = cg->ewgt + total;
-        Int cnt = 0;
-        auto add = [&](Int k, Int w) {
-            const Int slot = k & mask;
-            const Int t = table[slot];
-            if (t == -1) {
-                cadj[cnt] = k;
-                cew[cnt] = w;
-                table[slot] = cnt++;
-            } else if (cadj[t] == k) {
-                cew[t] += w;
-            } else {
-                for (Int e = 0; e < cnt; ++e)
-                    if (cadj[e] == k) {
-                        cew[e] += w;
-                        return;
-                    }
-                cadj[cnt] = k;
-                cew[cnt++] = w;
-            }
-        };
-        cg->vwgt[c] = graph->vwgt[v];
-        cg->wdegree[c] = graph->wdegree[v];
-        for (Int j = adjstart[v]; j < adjstart[v + 1]; ++j) add(mapped[j], ewgt[j]);
-        if (u != v) {
-            cg->vwgt[c] += graph->vwgt[u];
-            cg->wdegree[c] += graph->wdegree[u];
-            for (Int j = adjstart[u]; j < adjstart[u + 1]; ++j) add(mapped[j], ewgt[j]);
-            Int p = table[c & mask];
-            if (p != -1 && cadj[p] != c) {
-                p = -1;
-                for (Int e = 0; e < cnt; ++e)
-                    if (cadj[e] == c) {
-                        p = e;
-                        break;
-                    }
-            }
-            if (p != -1) {
-                cg->wdegree[c] -= cew[p];
-                --cnt;
-                cadj[p] = cadj[cnt];
-                cew[p] = cew[cnt];
-            }
-        }
-        for (Int e = 0; e < cnt; ++e) table[cadj[e] & mask] = -1;
-        table[c & mask] = -1;
-        total += cnt;
-        cadjstart[++c] = total;
-    }
-    cg->nadj = total;
-    METIS_ReAdjustMemory(graph, cg, 0);
-    metis_tstop(ctrl, ctrl->contracttimer);
-    METIS_idxwspacefree(ctrl, mask + 1);
+    for (Int j = 0; j < graph->nadj; ++j) mapped[j] = graph->coarsemap[graph->adjlist[j]];
+    contract<false, true>(ctrl, graph, cnvert, partner, order, [mapped](Int j) { return mapped[j]; });
 }
 
 void METIS_CreateCoarseGraphNoMask(MetisControl *ctrl, MetisGraph *graph, Int cnvert,
                                    Int *partner, Int *order) {
     metis_tstart(ctrl, ctrl->contracttimer);
-    const Int n = graph->nvert;
-    const Int *adjstart = graph->adjstart, *adjlist = graph->adjlist, *ewgt = graph->ewgt;
-    const Int *cmap = graph->coarsemap;
-    MetisGraph *cg = METIS_SetUpCoarseGraph(graph, cnvert, 0);
-    Int *table = METIS_idxset(cnvert, -1, METIS_idxwspacemalloc(ctrl, cnvert));
-    Int *cadjstart = cg->adjstart;
-    cadjstart[0] = 0;
-    Int c = 0, total = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (cmap[v] != c) continue;
-        const Int u = partner[v];
-        Int *cadj = cg->adjlist + total, *cew = cg->ewgt + total;
-        Int cnt = 0;
-        auto add_list = [&](Int x) {
-            for (Int j = adjstart[x]; j < adjstart[x + 1]; ++j) {
-                const Int k = cmap[adjlist[j]];
-                const Int t = table[k];
-                if (t == -1) {
-                    cadj[cnt] = k;
-                    cew[cnt] = ewgt[j];
-                    table[k] = cnt++;
-                } else {
-                    cew[t] += ewgt[j];
-                }
-            }
-        };
-        cg->vwgt[c] = graph->vwgt[v];
-        cg->wdegree[c] = graph->wdegree[v];
-        add_list(v);
-        if (u != v) {
-            cg->vwgt[c] += graph->vwgt[u];
-            cg->wdegree[c] += graph->wdegree[u];
-            add_list(u);
-            const Int p = table[c];
-            if (p != -1) {
-                cg->wdegree[c] -= cew[p];
-                --cnt;
-                cadj[p] = cadj[cnt];
-                cew[p] = cew[cnt];
-                table[c] = -1;
-            }
-        }
-        for (Int e = 0; e < cnt; ++e) table[cadj[e]] = -1;
-        total += cnt;
-        cadjstart[++c] = total;
-    }
-    cg->nadj = total;
-    METIS_ReAdjustMemory(graph, cg, 0);
-    metis_tstop(ctrl, ctrl->contracttimer);
-    METIS_idxwspacefree(ctrl, cnvert);
+    const Int *adjlist = graph->adjlist, *cmap = graph->coarsemap;
+    contract<false, false>(ctrl, graph, cnvert, partner, order, [adjlist, cmap](Int j) { return cmap[adjlist[j]]; });
 }
 
 void METIS_CreateCoarseGraph_NVW(MetisControl *ctrl, MetisGraph *graph, Int cnvert,
                                  Int *partner, Int *order) {
     metis_tstart(ctrl, ctrl->contracttimer);
-    const Int n = graph->nvert;
-    const Int *adjstart = graph->adjstart, *adjlist = graph->adjlist;
-    const Int *cmap = graph->coarsemap;
-    MetisGraph *cg = METIS_SetUpCoarseGraph(graph, cnvert, 0);
-    const Int mask = 2047;
-    Int *table = METIS_idxset(mask + 1, -1, METIS_idxwspacemalloc(ctrl, mask + 1));
-    Int *cadjstart = cg->adjstart;
-    cadjstart[0] = 0;
-    Int c = 0, total = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (cmap[v] != c) continue;
-        const Int u = partner[v];
-        Int *cadj = cg->adjlist + total, *cew = cg->ewgt + total;
-        Int cnt = 0;
-        auto add_list = [&](Int x) {
-            for (Int j = adjstart[x]; j < adjstart[x + 1]; ++j) {
-                const Int k = cmap[adjlist[j]];
-                const Int slot = k & mask;
-                const Int t = table[slot];
-                if (t == -1) {
-                    cadj[cnt] = k;
-                    cew[cnt] = 1;
-                    table[slot] = cnt++;
-                } else if (cadj[t] == k) {
-                    cew[t] += 1;
-                } else {
-                    Int e = 0;
-                    while (e < cnt && cadj[e] != k) ++e;
-                    if (e < cnt) {
-                        cew[e] += 1;
-                    } else {
-                        cadj[cnt] = k;
-                        cew[cnt++] = 1;
-                    }
-                }
-            }
-        };
-        cg->vwgt[c] = (u == v) ? 1 : 2;
-        cg->wdegree[c] = adjstart[v + 1] - adjstart[v];
-        add_list(v);
-        if (u != v) {
-            cg->wdegree[c] += adjstart[u + 1] - adjstart[u];
-            add_list(u);
-            Int p = table[c & mask];
-            if (p != -1 && cadj[p] != c) {
-                p = -1;
-                for (Int e = 0; e < cnt; ++e)
-                    if (cadj[e] == c) {
-                        p = e;
-                        break;
-                    }
-            }
-            if (p != -1) {
-                cg->wdegree[c] -= cew[p];
-                --cnt;
-                cadj[p] = cadj[cnt];
-                cew[p] = cew[cnt];
-            }
-        }
-        for (Int e = 0; e < cnt; ++e) table[cadj[e] & mask] = -1;
-        table[c & mask] = -1;
-        total += cnt;
-        cadjstart[++c] = total;
-    }
-    cg->nadj = total;
-    METIS_ReAdjustMemory(graph, cg, 0);
-    metis_tstop(ctrl, ctrl->contracttimer);
-    METIS_idxwspacefree(ctrl, mask + 1);
+    const Int *adjlist = graph->adjlist, *cmap = graph->coarsemap;
+    contract<true, true>(ctrl, graph, cnvert, partner, order, [adjlist, cmap](Int j) { return cmap[adjlist[j]]; });
 }

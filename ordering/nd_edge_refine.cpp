@@ -8,21 +8,6 @@
 
 namespace {
 
-inline void bnd_insert(MetisGraph *g, Int v) {
-    g->boundlist[g->nbound] = v;
-    g->boundpos[v] = g->nbound++;
-}
-
-inline void bnd_delete(MetisGraph *g, Int v) {
-    const Int last = g->boundlist[--g->nbound];
-    const Int pos = g->boundpos[v];
-    g->boundlist[pos] = last;
-    g->boundpos[last] = pos;
-    g->boundpos[v] = -1;
-}
-
-inline Int iabs(Int a) { return a < 0 ? -a : a; }
-
 inline Int max_wdegree(const MetisGraph *g) {
     return g->nvert > 0 ? g->wdegree[METIS_idxamax(g->nvert, g->wdegree)] : 0;
 }
@@ -60,7 +45,7 @@ void METIS_Compute2WayPartitionParams(MetisControl *, MetisGraph *g) {
             else
                 g->externaldeg[v] += ewgt[j];
         }
-        if (g->externaldeg[v] > 0 || adjstart[v] == adjstart[v + 1]) bnd_insert(g, v);
+        if (g->externaldeg[v] > 0 || adjstart[v] == adjstart[v + 1]) metis_bnd_insert(g, v);
         ext += g->externaldeg[v];
     }
     g->cutweight = ext / 2;
@@ -68,7 +53,7 @@ void METIS_Compute2WayPartitionParams(MetisControl *, MetisGraph *g) {
 
 void METIS_Balance2Way(MetisControl *ctrl, MetisGraph *g, const Int *tw, float imbalance) {
     const Int *sw = g->sidewgt;
-    if (iabs(tw[0] - sw[0]) < 3 * (sw[0] + sw[1]) / g->nvert) return;
+    if (metis_iabs(tw[0] - sw[0]) < 3 * (sw[0] + sw[1]) / g->nvert) return;
     if (sw[0] > tw[0] && sw[0] < static_cast<Int>(static_cast<float>(tw[0]) * imbalance)) return;
     if (sw[1] > tw[1] && sw[1] < static_cast<Int>(imbalance * static_cast<float>(tw[1]))) return;
     if (g->nbound > 0)
@@ -86,7 +71,7 @@ void balance_2way(MetisControl *ctrl, MetisGraph *g, const Int *tw, bool boundar
     const Int n = g->nvert;
     const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *ewgt = g->ewgt, *vwgt = g->vwgt;
     Int *side = g->side, *sw = g->sidewgt, *id = g->internaldeg, *ed = g->externaldeg;
-    const Int mindiff = iabs(tw[0] - sw[0]);
+    const Int mindiff = metis_iabs(tw[0] - sw[0]);
     const Int from = sw[0] < tw[0] ? 1 : 0, to = 1 - from;
     if (ctrl->debugbits & METIS_DBG_REFINE)
         std::printf("Partitions: [%6lld %6lld] T[%6lld %6lld], Nv-Nb[%6lld %6lld]. ICut: %6lld [B]\n",
@@ -127,12 +112,12 @@ void balance_2way(MetisControl *ctrl, MetisGraph *g, const Int *tw, bool boundar
                         (long long)cut, (long long)sw[0], (long long)sw[1]);
         std::swap(id[h], ed[h]);
         if (boundary_only) {
-            if (ed[h] == 0 && has_nbrs(g, h)) bnd_delete(g, h);
+            if (ed[h] == 0 && has_nbrs(g, h)) metis_bnd_delete(g, h);
         } else {
             if (ed[h] == 0 && g->boundpos[h] != -1 && has_nbrs(g, h))
-                bnd_delete(g, h);
+                metis_bnd_delete(g, h);
             else if (ed[h] > 0 && g->boundpos[h] == -1)
-                bnd_insert(g, h);
+                metis_bnd_insert(g, h);
         }
         for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
             const Int k = adjlist[j];
@@ -143,21 +128,21 @@ void balance_2way(MetisControl *ctrl, MetisGraph *g, const Int *tw, bool boundar
             if (boundary_only) {
                 if (g->boundpos[k] != -1) {
                     if (ed[k] == 0) {
-                        bnd_delete(g, k);
+                        metis_bnd_delete(g, k);
                         if (eligible(k)) METIS_PQueueDelete(&queue, k, oldgain);
                     } else if (eligible(k)) {
                         METIS_PQueueUpdate(&queue, k, oldgain, ed[k] - id[k]);
                     }
                 } else if (ed[k] > 0) {
-                    bnd_insert(g, k);
+                    metis_bnd_insert(g, k);
                     if (eligible(k)) METIS_PQueueInsert(&queue, k, ed[k] - id[k]);
                 }
             } else {
                 if (eligible(k)) METIS_PQueueUpdate(&queue, k, oldgain, ed[k] - id[k]);
                 if (ed[k] == 0 && g->boundpos[k] != -1)
-                    bnd_delete(g, k);
+                    metis_bnd_delete(g, k);
                 else if (ed[k] > 0 && g->boundpos[k] == -1)
-                    bnd_insert(g, k);
+                    metis_bnd_insert(g, k);
             }
         }
     }
@@ -201,7 +186,7 @@ void METIS_FM_2WayEdgeRefine(MetisControl *ctrl, MetisGraph *g, const Int *tw, I
         std::printf("Partitions: [%6lld %6lld] T[%6lld %6lld], Nv-Nb[%6lld %6lld]. ICut: %6lld\n",
                     (long long)sw[0], (long long)sw[1], (long long)tw[0], (long long)tw[1],
                     (long long)n, (long long)g->nbound, (long long)g->cutweight);
-    const Int origdiff = iabs(tw[0] - sw[0]);
+    const Int origdiff = metis_iabs(tw[0] - sw[0]);
     METIS_idxset(n, -1, moved);
     for (Int pass = 0; pass < npasses; ++pass) {
         METIS_PQueueReset(&queues[0]);
@@ -209,7 +194,7 @@ void METIS_FM_2WayEdgeRefine(MetisControl *ctrl, MetisGraph *g, const Int *tw, I
         Int bestorder = -1;
         Int newcut = g->cutweight, best = g->cutweight;
         const Int initial = g->cutweight;
-        Int bestdiff = iabs(tw[0] - sw[0]);
+        Int bestdiff = metis_iabs(tw[0] - sw[0]);
         const Int nb = g->nbound;
         METIS_RandomPermute(nb, perm, 1);
         for (Int i = 0; i < nb; ++i) {
@@ -224,7 +209,7 @@ void METIS_FM_2WayEdgeRefine(MetisControl *ctrl, MetisGraph *g, const Int *tw, I
             newcut -= ed[h] - id[h];
             sw[to] += vwgt[h];
             sw[from] -= vwgt[h];
-            const Int d = iabs(tw[0] - sw[0]);
+            const Int d = metis_iabs(tw[0] - sw[0]);
             if ((newcut < best && d <= origdiff + slack) || (newcut == best && d < bestdiff)) {
                 best = newcut;
                 bestdiff = d;
@@ -244,7 +229,7 @@ void METIS_FM_2WayEdgeRefine(MetisControl *ctrl, MetisGraph *g, const Int *tw, I
                             (long long)vwgt[h], (long long)newcut, (long long)sw[0],
                             (long long)sw[1]);
             std::swap(id[h], ed[h]);
-            if (ed[h] == 0 && has_nbrs(g, h)) bnd_delete(g, h);
+            if (ed[h] == 0 && has_nbrs(g, h)) metis_bnd_delete(g, h);
             for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
                 const Int k = adjlist[j];
                 const Int oldgain = ed[k] - id[k];
@@ -253,13 +238,13 @@ void METIS_FM_2WayEdgeRefine(MetisControl *ctrl, MetisGraph *g, const Int *tw, I
                 ed[k] -= dd;
                 if (g->boundpos[k] != -1) {
                     if (ed[k] == 0) {
-                        bnd_delete(g, k);
+                        metis_bnd_delete(g, k);
                         if (moved[k] == -1) METIS_PQueueDelete(&queues[side[k]], k, oldgain);
                     } else if (moved[k] == -1) {
                         METIS_PQueueUpdate(&queues[side[k]], k, oldgain, ed[k] - id[k]);
                     }
                 } else if (ed[k] > 0) {
-                    bnd_insert(g, k);
+                    metis_bnd_insert(g, k);
                     if (moved[k] == -1) METIS_PQueueInsert(&queues[side[k]], k, ed[k] - id[k]);
                 }
             }
@@ -270,9 +255,9 @@ void METIS_FM_2WayEdgeRefine(MetisControl *ctrl, MetisGraph *g, const Int *tw, I
             const Int to = side[h] = 1 - side[h];
             std::swap(id[h], ed[h]);
             if (ed[h] == 0 && g->boundpos[h] != -1 && has_nbrs(g, h))
-                bnd_delete(g, h);
+                metis_bnd_delete(g, h);
             else if (ed[h] > 0 && g->boundpos[h] == -1)
-                bnd_insert(g, h);
+                metis_bnd_insert(g, h);
             sw[to] += vwgt[h];
             sw[1 - to] -= vwgt[h];
             for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
@@ -281,9 +266,9 @@ void METIS_FM_2WayEdgeRefine(MetisControl *ctrl, MetisGraph *g, const Int *tw, I
                 id[k] += dd;
                 ed[k] -= dd;
                 if (ed[k] == 0 && g->boundpos[k] != -1)
-                    bnd_delete(g, k);
+                    metis_bnd_delete(g, k);
                 else if (ed[k] > 0 && g->boundpos[k] == -1)
-                    bnd_insert(g, k);
+                    metis_bnd_insert(g, k);
             }
         }
         if (ctrl->debugbits & METIS_DBG_REFINE)

@@ -170,6 +170,21 @@ template <class... T> void METIS_FreeList(T **...refs) {
 void METIS_InitRandom(Int seed);
 [[noreturn]] void METIS_errexit(const char *format, ...);
 inline Int metis_even(Int n) { return n + (n % 2); }
+inline Int metis_iabs(Int a) { return a < 0 ? -a : a; }
+
+// Boundary list of a bisection: boundlist[0..nbound) with boundpos[v] the
+// position of v, -1 for a vertex off the boundary.
+inline void metis_bnd_insert(MetisGraph *g, Int v) {
+    g->boundlist[g->nbound] = v;
+    g->boundpos[v] = g->nbound++;
+}
+inline void metis_bnd_delete(MetisGraph *g, Int v) {
+    const Int last = g->boundlist[--g->nbound];
+    const Int pos = g->boundpos[v];
+    g->boundlist[pos] = last;
+    g->boundpos[last] = pos;
+    g->boundpos[v] = -1;
+}
 
 // ---- timers ----
 double METIS_seconds();

@@ -9,21 +9,6 @@
 
 namespace {
 
-inline void bnd_insert(MetisGraph *g, Int v) {
-    g->boundlist[g->nbound] = v;
-    g->boundpos[v] = g->nbound++;
-}
-
-inline void bnd_delete(MetisGraph *g, Int v) {
-    const Int last = g->boundlist[--g->nbound];
-    const Int pos = g->boundpos[v];
-    g->boundlist[pos] = last;
-    g->boundpos[last] = pos;
-    g->boundpos[v] = -1;
-}
-
-inline Int iabs(Int a) { return a < 0 ? -a : a; }
-
 // nbrwgt of v from its neighbours on side 0 and side 1.
 inline void node_nbrwgt(MetisGraph *g, Int v) {
     MetisNodeInfo &ni = g->nodeinfo[v];
@@ -56,7 +41,7 @@ void roll_back(MetisGraph *g, Int nmoves, Int bestorder, const Int *swaps, const
         sw[2] += vwgt[h];
         sw[to] -= vwgt[h];
         side[h] = 2;
-        bnd_insert(g, h);
+        metis_bnd_insert(g, h);
         node_nbrwgt(g, h);
         for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
             const Int k = adjlist[j];
@@ -67,7 +52,7 @@ void roll_back(MetisGraph *g, Int nmoves, Int bestorder, const Int *swaps, const
             side[k] = other;
             sw[other] += vwgt[k];
             sw[2] -= vwgt[k];
-            bnd_delete(g, k);
+            metis_bnd_delete(g, k);
             for (Int j = adjstart[k]; j < adjstart[k + 1]; ++j) {
                 const Int kk = adjlist[j];
                 if (side[kk] == 2) g->nodeinfo[kk].nbrwgt[other] += vwgt[k];
@@ -87,6 +72,91 @@ void print_minsep(const MetisControl *ctrl, const MetisGraph *g, Int best, Int b
         std::printf("\tMinimum sep: %6lld at %5lld, PWGTS: [%6lld %6lld], NBND: %6lld\n",
                     (long long)best, (long long)bestorder, (long long)g->sidewgt[0],
                     (long long)g->sidewgt[1], (long long)g->nbound);
+}
+
+// Inserts the boundary vertices, in the random order perm, into q keyed by
+// the gain of moving them away from side `away`.
+void seed_queue(MetisGraph *g, const Int *perm, Int nb, MetisPriorityQueue *q, Int away) {
+    for (Int i = 0; i < nb; ++i) {
+        const Int v = g->boundlist[perm[i]];
+        METIS_PQueueInsert(q, v, g->vwgt[v] - g->nodeinfo[v].nbrwgt[away]);
+    }
+}
+
+// The smallest separator of a pass: its weight, the move after which it
+// was reached (-1: at the start) and the side difference then.
+struct PassBest {
+    Int best;
+    Int order;
+    Int diff;
+};
+
+// Counts the move m of separator vertex h to side `to` in sw[2] and in the
+// pass's best; false (sw[2] restored) when the pass has gone movelimit moves
+// past its best and stops.
+bool count_move(MetisGraph *g, Int h, Int to, Int m, Int movelimit, PassBest &b) {
+    Int *sw = g->sidewgt;
+    const Int other = 1 - to;
+    const Int gain = g->vwgt[h] - g->nodeinfo[h].nbrwgt[other];
+    sw[2] -= gain;
+    const Int newdiff = metis_iabs(sw[to] + g->vwgt[h] - (sw[other] - g->nodeinfo[h].nbrwgt[other]));
+    if (sw[2] < b.best || (sw[2] == b.best && newdiff < b.diff)) {
+        b = {sw[2], m, newdiff};
+    } else if (m - b.order > movelimit) {
+        sw[2] += gain;
+        return false;
+    }
+    return true;
+}
+
+// Moves separator vertex h to side `to` (sw[2] is the caller's).
+inline void move_to_side(MetisGraph *g, Int h, Int to) {
+    metis_bnd_delete(g, h);
+    g->sidewgt[to] += g->vwgt[h];
+    g->side[h] = to;
+}
+
+// After h moved to side `to`: a separator neighbour k gains weight on `to`
+// (raised(k, oldgain) after its nbrwgt changed); a neighbour k on the other
+// side is pulled into the separator, lowered(kk, oldgain, k) for each
+// separator vertex kk next to it whose nbrwgt on the other side drops, then
+// pulled(k).
+template <class Raised, class Lowered, class Pulled>
+void update_neighbours(MetisGraph *g, Int h, Int to, Raised raised, Lowered lowered, Pulled pulled) {
+    Int *side = g->side, *sw = g->sidewgt;
+    const Int *vwgt = g->vwgt, *adjstart = g->adjstart, *adjlist = g->adjlist;
+    MetisNodeInfo *ni = g->nodeinfo;
+    const Int other = 1 - to;
+    for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
+        const Int k = adjlist[j];
+        if (side[k] == 2) {
+            const Int oldgain = vwgt[k] - ni[k].nbrwgt[to];
+            ni[k].nbrwgt[to] += vwgt[h];
+            raised(k, oldgain);
+        } else if (side[k] == other) {
+            metis_bnd_insert(g, k);
+            side[k] = 2;
+            sw[other] -= vwgt[k];
+            node_nbrwgt(g, k);
+            for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
+                const Int kk = adjlist[jj];
+                if (side[kk] != 2) continue;
+                const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
+                ni[kk].nbrwgt[other] -= vwgt[k];
+                lowered(kk, oldgain, k);
+            }
+            pulled(k);
+        }
+    }
+}
+
+// Ends a refinement pass of m moves: undoes those after the best and keeps
+// the best separator weight.
+void end_pass(const MetisControl *ctrl, MetisGraph *g, Int m, const PassBest &b, const Int *swaps,
+              const Int *mptr, const Int *mind) {
+    roll_back(g, m, b.order, swaps, mptr, mind);
+    print_minsep(ctrl, g, b.best, b.order);
+    g->cutweight = b.best;
 }
 
 }  // namespace
@@ -121,7 +191,7 @@ void METIS_Compute2WayNodePartitionParams(MetisControl *, MetisGraph *g) {
     for (Int v = 0; v < n; ++v) {
         sw[g->side[v]] += g->vwgt[v];
         if (g->side[v] == 2) {
-            bnd_insert(g, v);
+            metis_bnd_insert(g, v);
             node_nbrwgt(g, v);
         }
     }
@@ -173,7 +243,7 @@ namespace {
 void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses, bool eqwgt) {
     const Int n = g->nvert;
     const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
-    Int *side = g->side, *sw = g->sidewgt;
+    Int *sw = g->sidewgt;
     MetisNodeInfo *ni = g->nodeinfo;
     MetisPriorityQueue q[2];
     const Int maxgain = METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt);
@@ -192,18 +262,13 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
         METIS_idxset(n, -1, moved);
         METIS_PQueueReset(&q[0]);
         METIS_PQueueReset(&q[1]);
-        Int bestorder = -1;
         const Int initial = g->cutweight;
-        Int best = initial;
+        PassBest b{initial, -1, metis_iabs(sw[0] - sw[1])};
         const Int nb = g->nbound;
         METIS_RandomPermute(nb, perm, 1);
-        for (Int i = 0; i < nb; ++i) {
-            const Int v = g->boundlist[perm[i]];
-            METIS_PQueueInsert(&q[0], v, vwgt[v] - ni[v].nbrwgt[1]);
-            METIS_PQueueInsert(&q[1], v, vwgt[v] - ni[v].nbrwgt[0]);
-        }
+        seed_queue(g, perm, nb, &q[0], 1);
+        seed_queue(g, perm, nb, &q[1], 0);
         const Int movelimit = movelimit_of(ctrl, nb);
-        Int bestdiff = iabs(sw[0] - sw[1]);
         mptr[0] = 0;
         Int nmind = 0, m = 0;
         for (; m < n; ++m) {
@@ -234,48 +299,27 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
             const Int other = 1 - to;
             const Int h = METIS_PQueueGetMax(&q[to]);
             if (moved[h] == -1) METIS_PQueueDelete(&q[other], h, vwgt[h] - ni[h].nbrwgt[to]);
-            sw[2] -= vwgt[h] - ni[h].nbrwgt[other];
-            const Int newdiff = iabs(sw[to] + vwgt[h] - (sw[other] - ni[h].nbrwgt[other]));
-            if (sw[2] < best || (sw[2] == best && newdiff < bestdiff)) {
-                best = sw[2];
-                bestorder = m;
-                bestdiff = newdiff;
-            } else if (m - bestorder > movelimit) {
-                sw[2] += vwgt[h] - ni[h].nbrwgt[other];
-                break;
-            }
-            bnd_delete(g, h);
-            sw[to] += vwgt[h];
-            side[h] = to;
+            if (!count_move(g, h, to, m, movelimit, b)) break;
+            move_to_side(g, h, to);
             moved[h] = m;
             swaps[m] = h;
-            for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
-                const Int k = adjlist[j];
-                if (side[k] == 2) {
-                    const Int oldgain = vwgt[k] - ni[k].nbrwgt[to];
-                    ni[k].nbrwgt[to] += vwgt[h];
+            update_neighbours(
+                g, h, to,
+                [&](Int k, Int oldgain) {
                     if (moved[k] == -1 || moved[k] == -(2 + other))
                         METIS_PQueueUpdate(&q[other], k, oldgain, oldgain - vwgt[h]);
-                } else if (side[k] == other) {
-                    bnd_insert(g, k);
+                },
+                [&](Int kk, Int oldgain, Int k) {
+                    if (moved[kk] == -1 || moved[kk] == -(2 + to))
+                        METIS_PQueueUpdate(&q[to], kk, oldgain, oldgain + vwgt[k]);
+                },
+                [&](Int k) {
                     mind[nmind++] = k;
-                    side[k] = 2;
-                    sw[other] -= vwgt[k];
-                    node_nbrwgt(g, k);
-                    for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
-                        const Int kk = adjlist[jj];
-                        if (side[kk] != 2) continue;
-                        const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
-                        ni[kk].nbrwgt[other] -= vwgt[k];
-                        if (moved[kk] == -1 || moved[kk] == -(2 + to))
-                            METIS_PQueueUpdate(&q[to], kk, oldgain, oldgain + vwgt[k]);
-                    }
                     if (moved[k] == -1) {
                         METIS_PQueueInsert(&q[to], k, vwgt[k] - ni[k].nbrwgt[other]);
                         moved[k] = -(2 + to);
                     }
-                }
-            }
+                });
             mptr[m + 1] = nmind;
             if (ctrl->debugbits & METIS_DBG_MOVEINFO)
                 std::printf("Moved %6lld to %3lld, Gain: %5lld [%5lld] [%4lld %4lld] \t[%5lld %5lld %5lld]\n",
@@ -285,10 +329,8 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
                             (long long)(u[other] != -1 ? vwgt[u[other]] : 0), (long long)sw[0],
                             (long long)sw[1], (long long)sw[2]);
         }
-        roll_back(g, m, bestorder, swaps, mptr, mind);
-        print_minsep(ctrl, g, best, bestorder);
-        g->cutweight = best;
-        if (bestorder == -1 || best >= initial) break;
+        end_pass(ctrl, g, m, b, swaps, mptr, mind);
+        if (b.order == -1 || b.best >= initial) break;
     }
     METIS_FreeList(&mind);
     METIS_idxwspacefree(ctrl, n);
@@ -313,7 +355,7 @@ void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float i
                                       Int npasses) {
     const Int n = g->nvert;
     const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
-    Int *side = g->side, *sw = g->sidewgt;
+    Int *sw = g->sidewgt;
     MetisNodeInfo *ni = g->nodeinfo;
     MetisPriorityQueue queue;
     METIS_PQueueInit(ctrl, &queue, n, METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt));
@@ -328,56 +370,27 @@ void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float i
         const Int other = t, to = 1 - t;
         t = to;
         METIS_PQueueReset(&queue);
-        Int bestorder = -1;
         const Int initial = g->cutweight;
-        Int best = initial;
+        PassBest b{initial, -1, metis_iabs(sw[0] - sw[1])};
         const Int nb = g->nbound;
         METIS_RandomPermute(nb, perm, 1);
-        for (Int i = 0; i < nb; ++i) {
-            const Int v = g->boundlist[perm[i]];
-            METIS_PQueueInsert(&queue, v, vwgt[v] - ni[v].nbrwgt[other]);
-        }
+        seed_queue(g, perm, nb, &queue, other);
         const Int movelimit = movelimit_of(ctrl, nb);
-        Int bestdiff = iabs(sw[0] - sw[1]);
         mptr[0] = 0;
         Int nmind = 0, m = 0;
         for (; m < n; ++m) {
             const Int h = METIS_PQueueGetMax(&queue);
             if (h == -1 || sw[to] + vwgt[h] > maxside) break;
-            sw[2] -= vwgt[h] - ni[h].nbrwgt[other];
-            const Int newdiff = iabs(sw[to] + vwgt[h] - (sw[other] - ni[h].nbrwgt[other]));
-            if (sw[2] < best || (sw[2] == best && newdiff < bestdiff)) {
-                best = sw[2];
-                bestorder = m;
-                bestdiff = newdiff;
-            } else if (m - bestorder > movelimit) {
-                sw[2] += vwgt[h] - ni[h].nbrwgt[other];
-                break;
-            }
-            bnd_delete(g, h);
-            sw[to] += vwgt[h];
-            side[h] = to;
+            if (!count_move(g, h, to, m, movelimit, b)) break;
+            move_to_side(g, h, to);
             swaps[m] = h;
-            for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
-                const Int k = adjlist[j];
-                if (side[k] == 2) {
-                    ni[k].nbrwgt[to] += vwgt[h];
-                } else if (side[k] == other) {
-                    bnd_insert(g, k);
+            update_neighbours(
+                g, h, to, [](Int, Int) {},
+                [&](Int kk, Int oldgain, Int k) { METIS_PQueueUpdateUp(&queue, kk, oldgain, oldgain + vwgt[k]); },
+                [&](Int k) {
                     mind[nmind++] = k;
-                    side[k] = 2;
-                    sw[other] -= vwgt[k];
-                    node_nbrwgt(g, k);
-                    for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
-                        const Int kk = adjlist[jj];
-                        if (side[kk] != 2) continue;
-                        const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
-                        ni[kk].nbrwgt[other] -= vwgt[k];
-                        METIS_PQueueUpdateUp(&queue, kk, oldgain, oldgain + vwgt[k]);
-                    }
                     METIS_PQueueInsert(&queue, k, vwgt[k] - ni[k].nbrwgt[other]);
-                }
-            }
+                });
             mptr[m + 1] = nmind;
             if (ctrl->debugbits & METIS_DBG_MOVEINFO)
                 std::printf("Moved %6lld to %3lld, Gain: %5lld [%5lld] \t[%5lld %5lld %5lld] [%3lld %2lld]\n",
@@ -385,10 +398,8 @@ void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float i
                             (long long)vwgt[h], (long long)sw[0], (long long)sw[1],
                             (long long)sw[2], (long long)m, (long long)movelimit);
         }
-        roll_back(g, m, bestorder, swaps, mptr, mind);
-        print_minsep(ctrl, g, best, bestorder);
-        g->cutweight = best;
-        if (pass % 2 == 1 && (bestorder == -1 || best >= initial)) break;
+        end_pass(ctrl, g, m, b, swaps, mptr, mind);
+        if (pass % 2 == 1 && (b.order == -1 || b.best >= initial)) break;
     }
     METIS_idxwspacefree(ctrl, n);
     METIS_idxwspacefree(ctrl, n + 1);
@@ -400,9 +411,9 @@ void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float i
 void METIS_FM_2WayNodeBalance(MetisControl *ctrl, MetisGraph *g, float imbalance) {
     const Int n = g->nvert;
     const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
-    Int *side = g->side, *sw = g->sidewgt;
+    Int *sw = g->sidewgt;
     MetisNodeInfo *ni = g->nodeinfo;
-    const Int diff = iabs(sw[0] - sw[1]);
+    const Int diff = metis_iabs(sw[0] - sw[1]);
     if (diff < static_cast<Int>((static_cast<double>(imbalance) - 1.0) *
                                 static_cast<double>(sw[0] + sw[1])))
         return;
@@ -414,10 +425,7 @@ void METIS_FM_2WayNodeBalance(MetisControl *ctrl, MetisGraph *g, float imbalance
     Int *moved = METIS_idxset(n, -1, METIS_idxwspacemalloc(ctrl, n));
     const Int nb = g->nbound;
     METIS_RandomPermute(nb, perm, 1);
-    for (Int i = 0; i < nb; ++i) {
-        const Int v = g->boundlist[perm[i]];
-        METIS_PQueueInsert(&queue, v, vwgt[v] - ni[v].nbrwgt[other]);
-    }
+    seed_queue(g, perm, nb, &queue, other);
     print_partitions(ctrl, g, "Partitions: [%6lld %6lld] Nv-Nb[%6lld %6lld]. ISep: %6lld [B]\n");
     Int m = 0;
     for (; m < n; ++m) {
@@ -426,32 +434,17 @@ void METIS_FM_2WayNodeBalance(MetisControl *ctrl, MetisGraph *g, float imbalance
         moved[h] = 1;
         if (sw[other] - ni[h].nbrwgt[other] < (sw[0] + sw[1]) / 2) continue;
         sw[2] -= vwgt[h] - ni[h].nbrwgt[other];
-        bnd_delete(g, h);
-        sw[to] += vwgt[h];
-        side[h] = to;
+        move_to_side(g, h, to);
         if (ctrl->debugbits & METIS_DBG_MOVEINFO)
             std::printf("Moved %6lld to %3lld, Gain: %3lld, \t[%5lld %5lld %5lld]\n", (long long)h,
                         (long long)to, (long long)(vwgt[h] - ni[h].nbrwgt[other]),
                         (long long)sw[0], (long long)sw[1], (long long)sw[2]);
-        for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
-            const Int k = adjlist[j];
-            if (side[k] == 2) {
-                ni[k].nbrwgt[to] += vwgt[h];
-            } else if (side[k] == other) {
-                bnd_insert(g, k);
-                side[k] = 2;
-                sw[other] -= vwgt[k];
-                node_nbrwgt(g, k);
-                for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
-                    const Int kk = adjlist[jj];
-                    if (side[kk] != 2) continue;
-                    const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
-                    ni[kk].nbrwgt[other] -= vwgt[k];
-                    if (moved[kk] == -1) METIS_PQueueUpdateUp(&queue, kk, oldgain, oldgain + vwgt[k]);
-                }
-                METIS_PQueueInsert(&queue, k, vwgt[k] - ni[k].nbrwgt[other]);
-            }
-        }
+        update_neighbours(
+            g, h, to, [](Int, Int) {},
+            [&](Int kk, Int oldgain, Int k) {
+                if (moved[kk] == -1) METIS_PQueueUpdateUp(&queue, kk, oldgain, oldgain + vwgt[k]);
+            },
+            [&](Int k) { METIS_PQueueInsert(&queue, k, vwgt[k] - ni[k].nbrwgt[other]); });
         if (sw[to] > sw[other]) break;
     }
     if (ctrl->debugbits & METIS_DBG_REFINE)

@@ -2,6 +2,7 @@
 %
 %   [PREC, options] = DSPDkorvanefactor(A, options)
 %   [PREC, options, flag, S, tv] = DSPDkorvanefactor(A, options)
+%   [PREC, options, flag, S, tv] = DSPDkorvanefactor(A, options, PREC, tv)
 %
 %   Scales and reorders A level by level, factors the leading block of each
 %   level by an incomplete LDL^T with inverse-based dropping (pivots whose
@@ -22,11 +23,22 @@
 %             flag, S, tv  (five-output form) interrupt flag, Schur
 %                      complement and test vector of a dynamic test vector
 %
+%   Dynamic test vector (options.typetv neither "none" nor "static", first
+%   vector in options.tv): the factorization stops on every level it opens
+%   and returns an interrupted PREC with flag = -1 (the two-output form
+%   stops as well, it only does not hand out flag, S and tv). S is the
+%   level's matrix (lower triangle) and tv its current test vector. Compute
+%   a new test vector and continue with the four-input form, passing the
+%   interrupted PREC and the new vector; the options of a continuing call do
+%   not change the factorization. Repeat until flag is 0 (then S and tv are
+%   empty). An interrupted PREC cannot be applied or used by the solver.
+%   A four-input call whose third input is numeric is an ordinary call.
+%
 %   The native memory stays allocated until DSPDkorvanedelete(PREC).
 %
 %   Example:
 %     A = gallery('poisson', 100);  b = A * ones(size(A, 1), 1);
-%     options = DSPDkorvaneinit(A, struct());
+%     options = DSPDkorvaneinit(A, struct('droptol', 0, 'condest', 0));
 %     [PREC, options] = DSPDkorvanefactor(A, options);
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));
 %     DSPDkorvanedelete(PREC);

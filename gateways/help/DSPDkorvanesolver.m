@@ -13,11 +13,12 @@
 %             b, x0    right-hand side and initial guess, real double
 %                      vectors with size(A,1) entries
 %   Outputs:  x        the solution
-%             options  the options with the field niter (number of
-%                      iterations) added or updated
+%             options  the options used, with the field niter (number of
+%                      matrix-vector products of this solve) added last
+%                      or updated in its place
 %
 %   Example:
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));
-%     printf('%d iterations\n', options.niter);
+%     printf('%d matrix-vector products\n', options.niter);
 %
 %   See also DSPDkorvaneinit, DSPDkorvanefactor, DSPDkorvanesol, DSPDkorvanedelete.

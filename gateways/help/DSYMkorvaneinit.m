@@ -4,11 +4,24 @@
 %
 %   Fills every known field of the struct OPTIONS with its default for a
 %   sparse symmetric indefinite matrix A (only the order of A is used) and
-%   returns the struct with the same fields in the same order; fields with
-%   other names pass through unchanged. Pass struct() to get all defaults.
+%   returns a 1 x 1 struct with the same fields in the same order.
 %
-%   Inputs:   A        square matrix (sparse or full)
-%             options  struct (may be empty of fields)
+%   Only the fields that OPTIONS has are filled; their values are not read
+%   as options. The class of a field decides: a text field named after a
+%   text option gets the default text, a numeric field named after a
+%   numeric option a 0 array of its class and size whose first element is
+%   the default; every other text field keeps its text (as one row) and
+%   every other numeric field its first element (the rest becomes 0).
+%   struct() gives a struct without fields; to obtain every default pass a
+%   struct with all option names:
+%     elbow lfilS lfil maxit droptolS droptolc droptol condest restol
+%     npresmoothing npostmoothing ncoarse matching nrestart damping
+%     contraction mixedprecision coarsereduce decoupleconstraints  (numeric)
+%     amg presmoother postsmoother typecoarse typetv FCpart solver ordering
+%                                                                   (text)
+%
+%   Inputs:   A        square numeric matrix (sparse or full)
+%             options  struct (element 1 is read)
 %   Output:   options  the struct with defaults filled in
 %
 %   The symmetric indefinite defaults differ from the SPD ones in:
@@ -22,6 +35,6 @@
 %
 %   Example:
 %     A = gallery('poisson', 20); A = A - 2*speye(size(A));
-%     options = DSYMkorvaneinit(A, struct());
+%     options = DSYMkorvaneinit(A, struct('solver', '', 'decoupleconstraints', 0));
 %
 %   See also DGNLkorvaneinit, DSPDkorvaneinit.

@@ -171,6 +171,24 @@ assert(e.elbow > 0);  % the value the driver wrote back
 release_all(P);
 [P, e] = DSPDkorvanefactor(A, struct('ordering', 'amd', 'solver', 'fsqmr', 'typetv', 'none'));
 assert(e.ordering, 'amd'); assert(e.typetv, 'none');
+assert(e.solver, 'cg');   % a text that names no Krylov method comes back as "cg"
+release_all(P);
+% texts that name a method (by prefix) come back as given, also on a
+% five-output call; the record keeps them for the solve
+for s = {'cg', 'gmresx', 'fcg', 'sqmr', 'bcg'}
+  [P, e, flag, S, tvo] = DSPDkorvanefactor(A, struct('solver', s{1}));
+  assert(e.solver, s{1});
+  [x, es] = DSPDkorvanesolver(A, P, struct('restol', 1e-8), ones(64, 1), zeros(64, 1));
+  assert(es.niter > 0 && norm(A * x - ones(64, 1)) <= 1e-6 * 8);
+  release_all(P);
+end
+% an unknown method in the record: the later solve runs CG, exactly as the
+% solve that is given the unknown text itself
+[P, e] = DSPDkorvanefactor(A, struct('solver', 'nosuch'));
+assert(e.solver, 'cg');
+[x1, e1] = DSPDkorvanesolver(A, P, struct('solver', 'cg'), ones(64, 1), zeros(64, 1));
+[x2, e2] = DSPDkorvanesolver(A, P, struct('solver', 'nosuch'), ones(64, 1), zeros(64, 1));
+assert(isequal(x1, x2) && e1.niter == e2.niter && strcmp(e2.solver, 'cg'));
 release_all(P);
 % storage that cannot be sized: the driver's status -2 becomes the overflow message
 korvane_expect_error('memory overflow, please increase `options.elbow'' and retry', ...

@@ -31,19 +31,6 @@ Csr tridiagonal(Int n) {
     return c;
 }
 
-Csr from_rows(Int n, const std::vector<std::vector<std::pair<Int, double>>> &rows) {
-    Csr c;
-    c.n = n;
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
-    }
-    return c;
-}
-
 const Int kOptionSets[] = {0,
                            DROPTYPE,
                            DROPTYPE | IMPROVED | ENSURESPD,
@@ -151,12 +138,12 @@ TEST(CompleteKernel, ConsoleLinesAreExact) {
         bool single = true;  // the same line in single precision
     };
     const Case cases[] = {
-        {from_rows(3, {{{1, 2.0}}, {{2, 4.0}}, {{3, 0.5}}}),
+        {csr_from_rows({{{1, 2.0}}, {{2, 4.0}}, {{3, 0.5}}}),
          "Dmin=  2.5000E-01, Dmax=  2.0000E+00\n"},
         // 1e-120 is 0 in single precision
-        {from_rows(2, {{{1, -8.0}}, {{2, 1e-120}}}), "Dmin= -1.2500E-01, Dmax=  1.0000+120\n", false},
+        {csr_from_rows({{{1, -8.0}}, {{2, 1e-120}}}), "Dmin= -1.2500E-01, Dmax=  1.0000+120\n", false},
         // row 2 without diagonal and without updates: shifted to 1 (its row is empty)
-        {from_rows(2, {{{1, 3.0}}, {}}),
+        {csr_from_rows({{{1, 3.0}}, {}}),
          "Dmin=  3.3333E-01, Dmax=  1.0000E+00\n"
          "!!! Warning:    1 zero pivots occured and have been shifted away!!!\n"},
     };
@@ -183,7 +170,7 @@ TEST(CompleteKernel, ConsoleLinesAreExact) {
 // the factorization with ierr = its step and no output.
 template <class R> void check_zero_pivot() {
     // row 2 has no diagonal entry and receives no update
-    const Csr A = from_rows(3, {{{1, 2.0}}, {{3, 3.0}}, {{3, 5.0}}});
+    const Csr A = csr_from_rows({{{1, 2.0}}, {{3, 3.0}}, {{3, 5.0}}});
     const R droptol = static_cast<R>(0.1);
     KernelRun<R> r = run_kernel<R>(A, 3, static_cast<double>(droptol), 0);
     ASSERT_EQ(r.ierr, 0);
@@ -211,7 +198,7 @@ TEST(CompleteKernel, ZeroPivotShiftSingle) { check_zero_pivot<float>(); }
 
 // An all-zero row (umax = 0) still gets a positive pivot: the fallback 1.
 TEST(CompleteKernel, ZeroPivotOfZeroRowGetsFallback) {
-    const Csr A = from_rows(3, {{{1, 4.0}, {2, 0.0}}, {{2, 0.0}, {3, 0.0}}, {{3, 2.0}}});
+    const Csr A = csr_from_rows({{{1, 4.0}, {2, 0.0}}, {{2, 0.0}, {3, 0.0}}, {{3, 2.0}}});
     for (double droptol : {0.0, 0.5}) {
         KernelRun<double> r = run_kernel<double>(A, 3, droptol, ENSURESPD);
         ASSERT_EQ(r.ierr, 0);
@@ -223,7 +210,7 @@ TEST(CompleteKernel, ZeroPivotOfZeroRowGetsFallback) {
 
 TEST(CompleteKernel, InputChecks) {
     {  // lfil < 0: nothing else happens
-        KernelRun<double> r = run_kernel<double>(from_rows(2, {{{2, 1.0}, {1, 2.0}}, {{2, 2.0}}}), -1, 0.0, 0);
+        KernelRun<double> r = run_kernel<double>(csr_from_rows({{{2, 1.0}, {1, 2.0}}, {{2, 2.0}}}), -1, 0.0, 0);
         EXPECT_EQ(r.ierr, -4);
         EXPECT_EQ(r.irc, 0);
         EXPECT_EQ(r.ja[0], 2);  // not sorted
@@ -231,7 +218,7 @@ TEST(CompleteKernel, InputChecks) {
         EXPECT_EQ(r.out, "");
     }
     {  // a column below the diagonal: rows up to that one are sorted
-        const Csr A = from_rows(4, {{{3, 1.0}, {1, 4.0}}, {{3, 1.0}, {1, 1.0}}, {{4, 1.0}, {3, 4.0}}, {{4, 4.0}}});
+        const Csr A = csr_from_rows({{{3, 1.0}, {1, 4.0}}, {{3, 1.0}, {1, 1.0}}, {{4, 1.0}, {3, 4.0}}, {{4, 4.0}}});
         KernelRun<double> r = run_kernel<double>(A, 4, 0.0, 0);
         EXPECT_EQ(r.ierr, -1);
         EXPECT_EQ(r.irc, 0);
@@ -240,11 +227,11 @@ TEST(CompleteKernel, InputChecks) {
         EXPECT_EQ(r.out, "");
     }
     {  // a column beyond n
-        KernelRun<double> r = run_kernel<double>(from_rows(2, {{{1, 1.0}}, {{2, 1.0}, {3, 1.0}}}), 2, 0.0, 0);
+        KernelRun<double> r = run_kernel<double>(csr_from_rows({{{1, 1.0}}, {{2, 1.0}, {3, 1.0}}}), 2, 0.0, 0);
         EXPECT_EQ(r.ierr, -1);
     }
     {  // a decreasing row pointer
-        Csr A = from_rows(2, {{{1, 1.0}}, {{2, 1.0}}});
+        Csr A = csr_from_rows({{{1, 1.0}}, {{2, 1.0}}});
         A.ia = {1, 3, 2};
         KernelRun<double> r = run_kernel<double>(A, 2, 0.0, 0);
         EXPECT_EQ(r.ierr, -1);

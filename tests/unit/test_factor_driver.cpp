@@ -388,4 +388,31 @@ TEST(FactorDriver, OrderZeroBuildsNoLevel) {
     EXPECT_NEAR(run.param->elbow, 0.0001, 1e-15);
 }
 
+// The unfactored-last-level test compares the constrained count with
+// partialfraction*n also when nothing is constrained: a share of 0 stores
+// level 1 unfactored, the caller's matrix in A with sorted rows.
+TEST(FactorDriver, ZeroPartialFractionStoresFirstLevelUnfactored) {
+    const Csr input = scramble_rows(laplace2d(4, 4), 5);
+    const Int n = input.n;
+    DriverRun run(input);
+    run.param->dparam[korvane::DP_PARTIALFRACTION] = 0.0;
+    ASSERT_EQ(run.run(), 0);
+    const LevelRecord *L = run.prec;
+    EXPECT_EQ(L->nlev, 1);
+    EXPECT_EQ(L->next, nullptr);
+    EXPECT_EQ(L->npartial, 0);
+    EXPECT_EQ(L->nB, 0);
+    EXPECT_EQ(L->LU.ja, nullptr);
+    ASSERT_NE(L->A.ia, nullptr);
+    EXPECT_EQ(L->A.nr, n);
+    EXPECT_EQ(L->A.nnz, input.nnz());
+    for (Int i = 0; i < n; ++i) {
+        EXPECT_EQ(L->p[i], i + 1);
+        EXPECT_EQ(L->invq[i], i + 1);
+        for (Int k = L->A.ia[i]; k + 1 < L->A.ia[i + 1]; ++k) EXPECT_LT(L->A.ja[k - 1], L->A.ja[k]);
+    }
+    EXPECT_EQ(rel_diff(dense_of(L->A), dense_from_upper(input)), 0.0);
+    EXPECT_TRUE(same_bits(run.m, input));
+}
+
 }  // namespace

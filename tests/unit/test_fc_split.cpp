@@ -16,6 +16,7 @@
 namespace {
 
 using korvane::test::Csr;
+using korvane::test::csr_from_rows;
 using I = std::int64_t;
 
 struct Split {
@@ -85,26 +86,13 @@ void expect_permutation(const Split &s, I n) {
     }
 }
 
-Csr from_rows(I n, const std::vector<std::vector<std::pair<I, double>>> &rows) {
-    Csr c;
-    c.n = n;
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<I>(c.ja.size()) + 1);
-    }
-    return c;
-}
-
 Csr tridiag(I n, double d, double off) {
     std::vector<std::vector<std::pair<I, double>>> rows(static_cast<size_t>(n));
     for (I i = 1; i <= n; ++i) {
         rows[i - 1].push_back({i, d});
         if (i < n) rows[i - 1].push_back({i + 1, off});
     }
-    return from_rows(n, rows);
+    return csr_from_rows(rows);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,7 +354,7 @@ Csr random_mmatrix(I n, double avgdeg, unsigned seed) {
         rows[i - 1].push_back({i, rs[i - 1] > 0 ? rs[i - 1] * f : 1.0});
         std::shuffle(rows[i - 1].begin(), rows[i - 1].end(), rng);
     }
-    return from_rows(n, rows);
+    return csr_from_rows(rows);
 }
 
 // General symmetric matrix: mixed signs, some weak or missing diagonals,
@@ -392,7 +380,7 @@ Csr random_general(I n, double avgdeg, unsigned seed) {
         if (!empty[i - 1] && r < 0.9) rows[i - 1].push_back({i, r < 0.1 ? 0.01 : (r < 0.3 ? 8.0 : 1.0 + u(rng))});
         std::shuffle(rows[i - 1].begin(), rows[i - 1].end(), rng);
     }
-    return from_rows(n, rows);
+    return csr_from_rows(rows);
 }
 
 // The matrix with its values rounded to single precision, so that the
@@ -424,34 +412,34 @@ std::vector<Example> examples() {
     std::vector<Example> ex;
     ex.push_back({"tridiag5", tridiag(5, 2, -1), 0.25, {1, 5, 3, 2, 4}, 3});
     ex.push_back({"tridiag3", tridiag(3, 2, -1), 0.25, {1, 3, 2}, 2});
-    ex.push_back({"diagonal", from_rows(4, {{{1, 3.0}}, {{2, -0.5}}, {{3, 1e-3}}, {{4, 7.0}}}), 0.25, {1, 2, 3, 4}, 4});
-    ex.push_back({"diagonal1", from_rows(1, {{{1, 2.0}}}), 0.9, {1}, 1});
+    ex.push_back({"diagonal", csr_from_rows({{{1, 3.0}}, {{2, -0.5}}, {{3, 1e-3}}, {{4, 7.0}}}), 0.25, {1, 2, 3, 4}, 4});
+    ex.push_back({"diagonal1", csr_from_rows({{{1, 2.0}}}), 0.9, {1}, 1});
     // weak diagonals 1 and 2 coarse from the back; 3 then has no couplings left
-    ex.push_back({"weak", from_rows(3, {{{1, 0.1}, {2, -1.0}}, {{2, 0.1}, {3, -1.0}}, {{3, 2.0}}}), 0.25, {3, 2, 1}, 1});
+    ex.push_back({"weak", csr_from_rows({{{1, 0.1}, {2, -1.0}}, {{2, 0.1}, {3, -1.0}}, {{3, 2.0}}}), 0.25, {3, 2, 1}, 1});
     // an unknown without any entry: coarse in the first pass after node 2
     ex.push_back({"emptyrow",
-                  from_rows(4, {{{1, 2.0}, {2, -1.0}}, {{2, 2.0}, {3, -1.0}}, {{3, 2.0}}, {}}),
+                  csr_from_rows({{{1, 2.0}, {2, -1.0}}, {{2, 2.0}, {3, -1.0}}, {{3, 2.0}}, {}}),
                   0.25, {1, 3, 4, 2}, 2});
     // two dominant unknowns coupled only to each other: the second pass
     // turns the later one (the tentative partner) coarse
-    ex.push_back({"pair", from_rows(2, {{{1, 10.0}, {2, -1.0}}, {{2, 10.0}}}), 0.25, {1, 2}, 1});
+    ex.push_back({"pair", csr_from_rows({{{1, 10.0}, {2, -1.0}}, {{2, 10.0}}}), 0.25, {1, 2}, 1});
     // chain 1 -> 2 <-> 3, all dominant: 2 is tentative for 1 and turns coarse
     ex.push_back({"chain",
-                  from_rows(3, {{{1, 100.0}, {2, -1.0}}, {{2, 100.0}, {3, -10.0}}, {{3, 100.0}}}),
+                  csr_from_rows({{{1, 100.0}, {2, -1.0}}, {{2, 100.0}, {3, -10.0}}, {{3, 100.0}}}),
                   0.25, {1, 3, 2}, 2});
     // 2 depends on 1 (directly before it), 1 on nobody fine: t = 1 moves
     // behind 2 and turns coarse, 3 takes its place; 4 is weak
     ex.push_back({"before",
-                  from_rows(4, {{{1, 100.0}, {2, -1.0}, {4, -10.0}}, {{2, 100.0}}, {{3, 100.0}}, {{4, 1.0}}}),
+                  csr_from_rows({{{1, 100.0}, {2, -1.0}, {4, -10.0}}, {{2, 100.0}}, {{3, 100.0}}, {{4, 1.0}}}),
                   0.25, {2, 3, 1, 4}, 2});
     // 3 depends on 1, two places before it: 3 itself turns coarse
     ex.push_back({"twobefore",
-                  from_rows(4, {{{1, 100.0}, {3, -1.0}, {4, -10.0}}, {{2, 100.0}}, {{3, 100.0}}, {{4, 1.0}}}),
+                  csr_from_rows({{{1, 100.0}, {3, -1.0}, {4, -10.0}}, {{2, 100.0}}, {{3, 100.0}}, {{4, 1.0}}}),
                   0.25, {1, 2, 3, 4}, 2});
     // 1 depends on 2 and 3, which share nothing: 2 is tentative, 3 makes 1
     // coarse, and 2 stays fine
     ex.push_back({"second",
-                  from_rows(3, {{{1, 100.0}, {2, -1.0}, {3, -1.0}}, {{2, 100.0}}, {{3, 100.0}}}),
+                  csr_from_rows({{{1, 100.0}, {2, -1.0}, {3, -1.0}}, {{2, 100.0}}, {{3, 100.0}}}),
                   0.25, {3, 2, 1}, 2});
     // a star: the centre row is dense and coarse at once, the rest fine
     {
@@ -465,7 +453,7 @@ std::vector<Example> examples() {
         std::vector<I> p;
         for (I j = 2; j <= n; ++j) p.push_back(j);
         p.push_back(1);
-        ex.push_back({"star", from_rows(n, rows), 0.25, p, n - 1});
+        ex.push_back({"star", csr_from_rows(rows), 0.25, p, n - 1});
     }
     return ex;
 }
@@ -566,7 +554,7 @@ TEST(FcSplit, ZeroTestVectorMakesFreeUnknownsCoarse) {
 TEST(FcSplit, WeightedRuleFollowsTheSignOfTheRowSum) {
     // row 2: couplings -1 to 1 and +3 to 3 (not dominant); with tv = 1 the
     // row sum is +2, so only the coupling to 3 is strong for 2
-    const Csr A = from_rows(3, {{{1, 1.0}, {2, -1.0}}, {{2, 1.0}, {3, 3.0}}, {{3, 3.0}}});
+    const Csr A = csr_from_rows({{{1, 1.0}, {2, -1.0}}, {{2, 1.0}, {3, 3.0}}, {{3, 3.0}}});
     const std::vector<double> ones(3, 1.0);
     const Model m = make_model(A, 0.25, &ones);
     EXPECT_TRUE(m.strong(2, 3));

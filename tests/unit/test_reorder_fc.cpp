@@ -16,61 +16,22 @@
 #include "core/flags.h"
 #include "reorder/callbacks.h"
 #include "reorder/fc_split.h"
+#include "test_fc_level.h"
 #include "test_support.h"
 
 namespace {
 
+using korvane::test::compose_by_hand;
 using korvane::test::Csr;
+using korvane::test::csr_from_rows;
+using korvane::test::kNoScaling;
+using korvane::test::split_by_hand;
 using korvane::test::TypedCsr;
-using korvane::test::typed_copy;
 using Int = std::int64_t;
 
 template <class R> using Callback = korvane::ReorderCallbackT<R>;
-
-const Int kNoScaling = 31 | (31 << 5) | (31 << 10);
-
-// One level as the driver hands it to a callback: colscal starts at ones,
-// p/invq/nB hold marks.
-template <class R> struct Level {
-    TypedCsr<R> m;
-    std::vector<R> rowscal, colscal, tv;
-    std::vector<Int> p, invq;
-    Int nB;
-    korvane::FactorParamsT<R> param;
-
-    Level(const Csr &c, Int scaleoptions, Int scalenorms, double condest = 4.0)
-        : m(typed_copy<R>(c)), rowscal(c.n, R(1)), colscal(c.n, R(1)), p(c.n, -9), invq(c.n, -9), nB(c.n) {
-        param.iparam[korvane::IP_SCALEOPTIONS] = scaleoptions;
-        param.iparam[korvane::IP_SCALENORMS] = scalenorms;
-        param.dparam[korvane::DP_CONDEST] = R(condest);
-    }
-    ~Level() {
-        FRee(param.ibuff);
-        FRee(param.dbuff);
-    }
-    Level(const Level &) = delete;
-    Level &operator=(const Level &) = delete;
-    // The test vector the _fcv forms read (2n entries, as the decoding sizes it).
-    void set_testvector(const std::vector<double> &t) {
-        tv.assign(t.begin(), t.end());
-        tv.resize(2 * t.size(), R(0));
-        param.testvector = tv.data();
-        param.ntestvector = static_cast<Int>(tv.size());
-    }
-    korvane::CsrMatrixT<R> header() {
-        korvane::CsrMatrixT<R> h;
-        h.nr = h.nc = m.n;
-        h.nnz = m.ia.back() - 1;
-        h.ia = m.ia.data();
-        h.ja = m.ja.data();
-        h.a = m.a.data();
-        return h;
-    }
-    Int call(Callback<R> cb) {
-        // rowscal and colscal are one array in the driver
-        return cb(header(), colscal.data(), colscal.data(), p.data(), invq.data(), &nB, &param);
-    }
-};
+template <class R> using Level = korvane::test::FcLevel<R>;
+using Result = korvane::test::FcSplit;
 
 template <class R> struct Twin;
 template <> struct Twin<double> {
@@ -83,28 +44,6 @@ template <> struct Twin<float> {
     static constexpr Callback<float> amd_fc = SSYMperm_amd_fc, amd_fcv = SSYMperm_amd_fcv;
     static constexpr Callback<float> amd = SGNLperm_amd;
 };
-
-Csr from_rows(const std::vector<std::vector<std::pair<Int, double>>> &rows) {
-    Csr c;
-    c.n = static_cast<Int>(rows.size());
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
-    }
-    return c;
-}
-
-Csr tridiag(Int n) {
-    std::vector<std::vector<std::pair<Int, double>>> rows(static_cast<size_t>(n));
-    for (Int i = 1; i <= n; ++i) {
-        rows[i - 1].push_back({i, 2.0});
-        if (i < n) rows[i - 1].push_back({i + 1, -1.0});
-    }
-    return from_rows(rows);
-}
 
 // A symmetric matrix with varied diagonal sizes (so the SPD scaling factors
 // differ from unknown to unknown) and couplings of both signs.
@@ -131,47 +70,6 @@ void expect_inverse_permutations(const std::vector<Int> &p, const std::vector<In
     for (int s : seen) EXPECT_EQ(s, 1);
 }
 
-struct Result {
-    std::vector<Int> p;
-    Int nB = -1;
-};
-
-// The split run directly on the values `a` (already scaled), with the
-// test-vector form when tv is given.
-template <class R>
-Result split_by_hand(const TypedCsr<R> &m, std::vector<R> a, R tol, const std::vector<R> *tv) {
-    const Int n = m.n;
-    std::vector<Int> ia = m.ia, ja = m.ja;
-    korvane::CsrMatrixT<R> h;
-    h.nr = h.nc = n;
-    h.ia = ia.data();
-    h.ja = ja.data();
-    h.a = a.data();
-    std::vector<R> dbuff(static_cast<size_t>(3 * n));
-    std::vector<Int> ibuff(static_cast<size_t>(7 * n + 3)), invq(static_cast<size_t>(n));
-    Result r;
-    r.p.resize(static_cast<size_t>(n));
-    if (tv)
-        korvane::symindfcv<R>(r.p.data(), invq.data(), &r.nB, tv->data(), dbuff.data(), tol, h, ibuff.data());
-    else
-        korvane::symindfc<R>(r.p.data(), invq.data(), &r.nB, dbuff.data(), ibuff.data(), tol, h);
-    return r;
-}
-
-// Fine unknowns of the split in the order `order`, then the coarse ones.
-Result compose_by_hand(const std::vector<Int> &order, const Result &split) {
-    const Int n = static_cast<Int>(order.size());
-    std::vector<bool> fine(static_cast<size_t>(n) + 1, false);
-    for (Int k = 0; k < split.nB; ++k) fine[split.p[k]] = true;
-    Result r;
-    for (Int u : order)
-        if (fine[u]) r.p.push_back(u);
-    for (Int u : order)
-        if (!fine[u]) r.p.push_back(u);
-    r.nB = split.nB;
-    return r;
-}
-
 template <class R> class FcTwins : public ::testing::Test {};
 using RealTypes = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(FcTwins, RealTypes);
@@ -180,7 +78,7 @@ TYPED_TEST_SUITE(FcTwins, RealTypes);
 // without scaling and with the SPD diagonal scaling (every factor 1/2).
 TYPED_TEST(FcTwins, SplitOrderOnTridiagonal) {
     using R = TypeParam;
-    const Csr c = tridiag(5);
+    const Csr c = korvane::test::fc_tridiag(5);
     for (Int sn : {kNoScaling, Int(0xC63)})
         for (bool v : {false, true}) {
             SCOPED_TRACE(std::to_string(sn) + (v ? " fcv" : " fc"));
@@ -211,11 +109,7 @@ TYPED_TEST(FcTwins, SplitOrderOnTridiagonal) {
 // exactly (power-of-two factors).
 TYPED_TEST(FcTwins, MembersMatchSplitByHand) {
     using R = TypeParam;
-    struct Fixture {
-        const char *name;
-        Csr c;
-        double condest;
-    };
+    using Fixture = korvane::test::FcFixture;
     const std::vector<Fixture> fixtures = {
         {"laplace2d", korvane::test::laplace2d(9, 7), 5.0},
         {"varied", varied(60, 11), 3.0},
@@ -223,10 +117,7 @@ TYPED_TEST(FcTwins, MembersMatchSplitByHand) {
     };
     for (const Fixture &f : fixtures) {
         const Int n = f.c.n;
-        std::mt19937 g(7);
-        std::uniform_real_distribution<double> u(0.2, 2.0);
-        std::vector<double> t(static_cast<size_t>(n));
-        for (double &x : t) x = u(g);
+        const std::vector<double> t = korvane::test::fc_random_testvector(n);
 
         // the scaled values, the scaling factors and the AMD order
         Level<R> ref(f.c, 0xDB | 0x200, 0xC63);
@@ -306,7 +197,7 @@ TYPED_TEST(FcTwins, TestVectorIsSeenDividedByColscal) {
 // identity, the AMD members return AMD's order of the level.
 TYPED_TEST(FcTwins, DiagonalLevelIsAllFine) {
     using R = TypeParam;
-    const Csr c = from_rows({{{1, 3.0}}, {{2, 0.5}}, {{3, 8.0}}, {{4, 1.0}}, {{5, 2.0}}});
+    const Csr c = csr_from_rows({{{1, 3.0}}, {{2, 0.5}}, {{3, 8.0}}, {{4, 1.0}}, {{5, 2.0}}});
     std::vector<Int> id(5);
     std::iota(id.begin(), id.end(), 1);
     Level<R> ref(c, 0xDB, 0xC63);
@@ -340,7 +231,7 @@ TYPED_TEST(FcTwins, AmdMembersAcceptJumbledRows) {
     using R = TypeParam;
     // the tridiagonal matrix of order 5 with rows written backwards and one
     // coupling split into two halves
-    const Csr c = from_rows({{{2, -1.0}, {1, 2.0}},
+    const Csr c = csr_from_rows({{{2, -1.0}, {1, 2.0}},
                              {{3, -0.5}, {2, 2.0}, {3, -0.5}},
                              {{4, -1.0}, {3, 2.0}},
                              {{5, -1.0}, {4, 2.0}},
@@ -370,7 +261,7 @@ TYPED_TEST(FcTwins, AmdMembersAcceptJumbledRows) {
 // any split; nB, the test vector and the pattern stay as they were.
 TYPED_TEST(FcTwins, AmdMembersReturnNegativeAmdStatus) {
     using R = TypeParam;
-    const Csr c = from_rows({{{1, 1.0}, {4, 1.0}}, {{2, 1.0}}, {{3, 1.0}}});
+    const Csr c = csr_from_rows({{{1, 1.0}, {4, 1.0}}, {{2, 1.0}}, {{3, 1.0}}});
     for (Callback<R> cb : {Twin<R>::amd_fc, Twin<R>::amd_fcv}) {
         Level<R> lv(c, 0xDB, kNoScaling);
         lv.nB = 55;
@@ -416,7 +307,7 @@ TYPED_TEST(FcTwins, AmdColumnCopyUsesIspareWhenLongEnough) {
 // Buffers are only ever grown; larger ones stay as they are.
 TYPED_TEST(FcTwins, BuffersAreGrownNotShrunk) {
     using R = TypeParam;
-    const Csr c = tridiag(6);
+    const Csr c = korvane::test::fc_tridiag(6);
     for (Callback<R> cb : {Twin<R>::fc, Twin<R>::amd_fcv}) {
         Level<R> lv(c, 0xDB | 0x200, 0xC63);
         lv.set_testvector({1, 1, 1, 1, 1, 1});
@@ -439,58 +330,19 @@ TYPED_TEST(FcTwins, BuffersAreGrownNotShrunk) {
 // error and -5, with p, invq, nB and the test vector untouched.
 TYPED_TEST(FcTwins, ZeroScalingFailsBeforeTheSplit) {
     using R = TypeParam;
-    const Csr zero_row = from_rows({{{1, 2.0}, {2, 1.0}}, {{2, 0.0}}, {{3, 1.0}}});
-    const Csr zero_col = from_rows({{{1, 2.0}, {3, 0.0}}, {{2, 1.0}}, {{3, 0.0}}});
-    struct Case {
-        const Csr *m;
-        Int so, sn;
-        const char *msg;
-    };
-    const Case cases[] = {
-        {&zero_row, 0x200 | 1, 0, "ROWSCALE: a zero row...\n"},
-        {&zero_col, 0x400 | (2 << 3), 1 << 5, "COLSCALE: a zero col...\n"},
-        {&zero_row, 0x400, 3 << 5, "SPDCALE: a zero row/column...\n"},
-        {&zero_col, 0, 4, "SYMSCALE: a zero row/column...\n"},
-    };
-    for (const Case &cs : cases)
-        for (Callback<R> cb : {Twin<R>::fc, Twin<R>::fcv, Twin<R>::amd_fc, Twin<R>::amd_fcv}) {
-            Level<R> lv(*cs.m, cs.so, cs.sn);
-            lv.nB = 77;
-            lv.set_testvector({0.5, 3, 7});
-            const std::vector<R> tv0 = lv.tv;
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(lv.call(cb), -5);
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), cs.msg);
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-            EXPECT_EQ(lv.p, std::vector<Int>(3, -9));
-            EXPECT_EQ(lv.invq, std::vector<Int>(3, -9));
-            EXPECT_EQ(lv.nB, 77);
-            EXPECT_EQ(lv.tv, tv0);
-        }
+    for (const korvane::test::FcScalingFailure &cs : korvane::test::fc_scaling_failures(true))
+        for (Callback<R> cb : {Twin<R>::fc, Twin<R>::fcv, Twin<R>::amd_fc, Twin<R>::amd_fcv})
+            korvane::test::expect_scaling_failure<R>(cs, cb, false);
 }
 
 // The single twin gives the double twin's result on a level whose values
 // and scalings are exact in both precisions.
 TEST(FcCallbacks, TwinsAgree) {
-    const Csr c = korvane::test::laplace2d(8, 8);
-    std::vector<double> t(static_cast<size_t>(c.n));
-    for (size_t i = 0; i < t.size(); ++i) t[i] = 0.25 * static_cast<double>(1 + i % 7);
-    const std::pair<Callback<double>, Callback<float>> twins[] = {{DSYMperm_fc, SSYMperm_fc},
-                                                                  {DSYMperm_fcv, SSYMperm_fcv},
-                                                                  {DSYMperm_amd_fc, SSYMperm_amd_fc},
-                                                                  {DSYMperm_amd_fcv, SSYMperm_amd_fcv}};
-    for (const auto &tw : twins) {
-        Level<double> d(c, 0xDB | 0x200, 0xC63, 8.0);
-        Level<float> s(c, 0xDB | 0x200, 0xC63, 8.0);
-        d.set_testvector(t);
-        s.set_testvector(t);
-        ASSERT_EQ(d.call(tw.first), 0);
-        ASSERT_EQ(s.call(tw.second), 0);
-        EXPECT_EQ(d.p, s.p);
-        EXPECT_EQ(d.invq, s.invq);
-        EXPECT_EQ(d.nB, s.nB);
-    }
+    korvane::test::expect_twins_agree(korvane::test::laplace2d(8, 8), 0xDB | 0x200, 0xC63,
+                                      {{DSYMperm_fc, SSYMperm_fc},
+                                       {DSYMperm_fcv, SSYMperm_fcv},
+                                       {DSYMperm_amd_fc, SSYMperm_amd_fc},
+                                       {DSYMperm_amd_fcv, SSYMperm_amd_fcv}});
 }
 
 }  // namespace

@@ -21,63 +21,19 @@
 #include "reorder/cscaling.h"
 #include "reorder/fc_split.h"
 #include "reorder/perm_fc.h"
+#include "test_fc_level.h"
 #include "test_orderings_support.h"
 
 namespace {
 
 using namespace korvane::test;
 template <class R> using Callback = korvane::ReorderCallbackT<R>;
+template <class R> using Level = FcLevel<R>;
+using Split = FcSplit;
 
-const Int kNoScaling = 31 | (31 << 5) | (31 << 10);
 const Int kFirstLevel = 0xDB | 0x200;  // every group: rows and columns
 const Int kLaterLevel = 0xDB | 0x400;
 const Int kSpdScaling = 0xC63;         // SPD diagonal scaling in every context
-
-// One level as the driver hands it to a callback (rowscal and colscal are
-// one array there); p/invq/nB hold marks.
-template <class R> struct Level {
-    TypedCsr<R> m;
-    std::vector<R> colscal, tv;
-    std::vector<Int> p, invq, spare;
-    Int nB;
-    korvane::FactorParamsT<R> param;
-
-    Level(const Csr &c, Int scaleoptions, Int scalenorms, double condest = 4.0)
-        : m(typed_copy<R>(c)), colscal(c.n, R(1)), p(c.n, -9), invq(c.n, -9), nB(c.n) {
-        param.iparam[korvane::IP_SCALEOPTIONS] = scaleoptions;
-        param.iparam[korvane::IP_SCALENORMS] = scalenorms;
-        param.dparam[korvane::DP_CONDEST] = R(condest);
-    }
-    ~Level() {
-        FRee(param.ibuff);
-        FRee(param.dbuff);
-    }
-    Level(const Level &) = delete;
-    Level &operator=(const Level &) = delete;
-    void set_testvector(const std::vector<double> &t) {  // 2n entries, as the decoding sizes it
-        tv.assign(t.begin(), t.end());
-        tv.resize(2 * t.size(), R(0));
-        param.testvector = tv.data();
-        param.ntestvector = static_cast<Int>(tv.size());
-    }
-    void lend_spare(Int entries) {
-        spare.assign(static_cast<size_t>(entries), -4);
-        param.ispare = spare.data();
-        param.nispare = entries;
-    }
-    korvane::CsrMatrixT<R> header() {
-        korvane::CsrMatrixT<R> h;
-        h.nr = h.nc = m.n;
-        h.nnz = m.ia.back() - 1;
-        h.ia = m.ia.data();
-        h.ja = m.ja.data();
-        h.a = m.a.data();
-        return h;
-    }
-    Int call(Callback<R> cb) {
-        return cb(header(), colscal.data(), colscal.data(), p.data(), invq.data(), &nB, &param);
-    }
-};
 
 enum class Step { metis_n, metis_e, rcm, amf, mmd };
 
@@ -115,32 +71,10 @@ template <> struct Twin<float> {
     }
 };
 
-Csr from_rows(const std::vector<std::vector<std::pair<Int, double>>> &rows) {
-    Csr c;
-    c.n = static_cast<Int>(rows.size());
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
-    }
-    return c;
-}
-
-Csr tridiag(Int n) {
-    std::vector<std::vector<std::pair<Int, double>>> rows(static_cast<size_t>(n));
-    for (Int i = 1; i <= n; ++i) {
-        rows[i - 1].push_back({i, 2.0});
-        if (i < n) rows[i - 1].push_back({i + 1, -1.0});
-    }
-    return from_rows(rows);
-}
-
 Csr diagonal(Int n) {
     std::vector<std::vector<std::pair<Int, double>>> rows(static_cast<size_t>(n));
     for (Int i = 1; i <= n; ++i) rows[i - 1].push_back({i, 0.5 + static_cast<double>(i % 4)});
-    return from_rows(rows);
+    return csr_from_rows(rows);
 }
 
 // Row 1 full, every diagonal stored.
@@ -148,7 +82,7 @@ Csr arrow(Int n) {
     std::vector<std::vector<std::pair<Int, double>>> rows(static_cast<size_t>(n));
     for (Int j = 1; j <= n; ++j) rows[0].push_back({j, j == 1 ? static_cast<double>(n) : -1.0});
     for (Int i = 2; i <= n; ++i) rows[i - 1].push_back({i, 2.0});
-    return from_rows(rows);
+    return csr_from_rows(rows);
 }
 
 // A random SPD matrix rescaled symmetrically by factors 2^e (1 + f), so that
@@ -205,45 +139,6 @@ template <class R> std::vector<Int> ordering_of(Step step, const Csr &c) {
     Level<R> lv(c, 0, kNoScaling);
     EXPECT_EQ(lv.call(step == Step::amf ? Twin<R>::amf : Twin<R>::mmd), 0);
     return lv.p;
-}
-
-struct Split {
-    std::vector<Int> p;
-    Int nB = -1;
-};
-
-// The split run directly on the (already scaled) values a, with the
-// test-vector form when tv is given.
-template <class R> Split split_by_hand(const TypedCsr<R> &m, std::vector<R> a, R tol, const std::vector<R> *tv) {
-    const Int n = m.n;
-    std::vector<Int> ia = m.ia, ja = m.ja;
-    korvane::CsrMatrixT<R> h;
-    h.nr = h.nc = n;
-    h.ia = ia.data();
-    h.ja = ja.data();
-    h.a = a.data();
-    std::vector<R> dbuff(static_cast<size_t>(3 * n));
-    std::vector<Int> ibuff(static_cast<size_t>(7 * n + 3)), invq(static_cast<size_t>(n));
-    Split r;
-    r.p.resize(static_cast<size_t>(n));
-    if (tv)
-        korvane::symindfcv<R>(r.p.data(), invq.data(), &r.nB, tv->data(), dbuff.data(), tol, h, ibuff.data());
-    else
-        korvane::symindfc<R>(r.p.data(), invq.data(), &r.nB, dbuff.data(), ibuff.data(), tol, h);
-    return r;
-}
-
-// The fine unknowns of the split in the order `order`, then the coarse ones.
-Split compose_by_hand(const std::vector<Int> &order, const Split &split) {
-    std::vector<bool> fine(order.size() + 1, false);
-    for (Int k = 0; k < split.nB; ++k) fine[split.p[k]] = true;
-    Split r;
-    for (Int u : order)
-        if (fine[u]) r.p.push_back(u);
-    for (Int u : order)
-        if (!fine[u]) r.p.push_back(u);
-    r.nB = split.nB;
-    return r;
 }
 
 // Entries of a nested-dissection stub: what it was handed, and its answer.
@@ -329,7 +224,7 @@ TYPED_TEST(NdCallbacks, MatchNestedDissectionByHand) {
 TYPED_TEST(NdCallbacks, EntryGetsGraphWithoutDiagonalAndFixedArguments) {
     using R = TypeParam;
     // unsorted rows with a repeated index: the graph lists each neighbour once
-    const Csr c = from_rows(
+    const Csr c = csr_from_rows(
         {{{3, -1.0}, {1, 4.0}, {2, -1.0}}, {{2, 4.0}, {4, -1.0}, {4, -0.5}}, {{3, 4.0}}, {{4, 4.0}}});
     const std::vector<Int> ia = {1, 3, 5, 6, 7}, ja = {3, 2, 1, 4, 1, 2};
     for (const korvane::NestedDissectionRun *kind : {&korvane::kNodeDissection, &korvane::kEdgeDissection}) {
@@ -481,11 +376,7 @@ TYPED_TEST(NdCallbacks, GraphColumnsUseIspareWhenLongEnough) {
 // dbuff 3n entries; the result does not depend on a lent ispare.
 TYPED_TEST(FcOrderings, MembersMatchOrderingSplitAndComposition) {
     using R = TypeParam;
-    struct Fixture {
-        const char *name;
-        Csr c;
-        double condest;
-    };
+    using Fixture = korvane::test::FcFixture;
     const std::vector<Fixture> fixtures = {
         {"laplace2d", laplace2d(11, 9), 5.0},
         {"rescaled", rescaled_spd(70, 0.08, 11), 3.0},
@@ -493,10 +384,7 @@ TYPED_TEST(FcOrderings, MembersMatchOrderingSplitAndComposition) {
     };
     for (const Fixture &f : fixtures) {
         const Int n = f.c.n;
-        std::mt19937 g(7);
-        std::uniform_real_distribution<double> u(0.2, 2.0);
-        std::vector<double> t(static_cast<size_t>(n));
-        for (double &x : t) x = u(g);
+        const std::vector<double> t = korvane::test::fc_random_testvector(n);
 
         Level<R> ref(f.c, kFirstLevel, kSpdScaling);
         ASSERT_EQ(ref.call(Twin<R>::null), 0);
@@ -548,7 +436,7 @@ TYPED_TEST(FcOrderings, MembersMatchOrderingSplitAndComposition) {
 // p = (5, 3, 1, 4, 2), invq = (3, 5, 2, 4, 1), nB = 3.
 TYPED_TEST(FcOrderings, RcmCompositionExample) {
     using R = TypeParam;
-    const Csr c = tridiag(5);
+    const Csr c = fc_tridiag(5);
     ASSERT_EQ(rcm_by_hand(c), (std::vector<Int>{5, 4, 3, 2, 1}));
     for (bool with_tv : {false, true}) {
         Level<R> lv(c, kFirstLevel, kNoScaling, 4.0);
@@ -609,7 +497,7 @@ TYPED_TEST(FcOrderings, DiagonalLevelIsAllFine) {
 // AMF below order 8 keeps the identity: both classes in ascending order.
 TYPED_TEST(FcOrderings, AmfBelowEightListsClassesAscending) {
     using R = TypeParam;
-    const Csr c = tridiag(7);
+    const Csr c = fc_tridiag(7);
     Level<R> ref(c, kFirstLevel, kNoScaling);
     const Split split = split_by_hand<R>(ref.m, ref.m.a, R(0.25), nullptr);
     ASSERT_GT(split.nB, 0);
@@ -686,49 +574,21 @@ TYPED_TEST(FcOrderings, EmptyLevel) {
 // vector untouched and no work buffer grown.
 TYPED_TEST(FcOrderings, ZeroScalingFailsBeforeOrdering) {
     using R = TypeParam;
-    const Csr zero_row = from_rows({{{1, 2.0}, {2, 1.0}}, {{2, 0.0}}, {{3, 1.0}}});
-    const Csr zero_col = from_rows({{{1, 2.0}, {3, 0.0}}, {{2, 1.0}}, {{3, 0.0}}});
-    struct Case {
-        const Csr *m;
-        Int so, sn;
-        const char *msg;
-    };
-    const Case cases[] = {
-        {&zero_row, 0x200 | 1, 0, "ROWSCALE: a zero row...\n"},
-        {&zero_col, 0x400 | (2 << 3), 1 << 5, "COLSCALE: a zero col...\n"},
-        {&zero_row, 0x400, 3 << 5, "SPDCALE: a zero row/column...\n"},
-    };
     std::vector<Callback<R>> cbs = {Twin<R>::metis_n, Twin<R>::metis_e};
     for (const Member<R> &mb : Twin<R>::members()) {
         cbs.push_back(mb.fc);
         cbs.push_back(mb.fcv);
     }
-    for (const Case &cs : cases)
+    for (const FcScalingFailure &cs : fc_scaling_failures(false))
         for (size_t k = 0; k < cbs.size(); ++k) {
             SCOPED_TRACE(std::string(cs.msg) + " callback " + std::to_string(k));
-            Level<R> lv(*cs.m, cs.so, cs.sn);
-            lv.nB = 77;
-            lv.set_testvector({0.5, 3, 7});
-            const std::vector<R> tv0 = lv.tv;
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(lv.call(cbs[k]), -5);
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), cs.msg);
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-            EXPECT_EQ(lv.p, std::vector<Int>(3, -9));
-            EXPECT_EQ(lv.invq, std::vector<Int>(3, -9));
-            EXPECT_EQ(lv.nB, 77);
-            EXPECT_EQ(lv.tv, tv0);
-            EXPECT_EQ(lv.param.nibuff, 0);
+            expect_scaling_failure<R>(cs, cbs[k], true);
         }
 }
 
 // The single twins give the double twins' results on a level whose values
 // and scalings are exact in both precisions.
 TEST(FcOrderingsTwins, SingleAgreesWithDouble) {
-    const Csr c = laplace2d(9, 8);
-    std::vector<double> t(static_cast<size_t>(c.n));
-    for (size_t i = 0; i < t.size(); ++i) t[i] = 0.25 * static_cast<double>(1 + i % 7);
     std::vector<std::pair<Callback<double>, Callback<float>>> twins = {{DGNLperm_metis_n, SGNLperm_metis_n},
                                                                        {DGNLperm_metis_e, SGNLperm_metis_e}};
     const auto dm = Twin<double>::members();
@@ -737,16 +597,5 @@ TEST(FcOrderingsTwins, SingleAgreesWithDouble) {
         twins.push_back({dm[k].fc, sm[k].fc});
         twins.push_back({dm[k].fcv, sm[k].fcv});
     }
-    for (size_t k = 0; k < twins.size(); ++k) {
-        SCOPED_TRACE(k);
-        Level<double> d(c, kFirstLevel, kSpdScaling, 8.0);
-        Level<float> s(c, kFirstLevel, kSpdScaling, 8.0);
-        d.set_testvector(t);
-        s.set_testvector(t);
-        ASSERT_EQ(d.call(twins[k].first), 0);
-        ASSERT_EQ(s.call(twins[k].second), 0);
-        EXPECT_EQ(d.p, s.p);
-        EXPECT_EQ(d.invq, s.invq);
-        EXPECT_EQ(d.nB, s.nB);
-    }
+    expect_twins_agree(laplace2d(9, 8), kFirstLevel, kSpdScaling, twins);
 }

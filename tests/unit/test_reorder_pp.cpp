@@ -17,22 +17,10 @@
 namespace {
 
 using korvane::test::Csr;
+using korvane::test::csr_from_rows;
 using korvane::test::TypedCsr;
 using korvane::test::typed_copy;
 using Int = std::int64_t;
-
-Csr from_rows(const std::vector<std::vector<std::pair<Int, double>>> &rows) {
-    Csr c;
-    c.n = static_cast<Int>(rows.size());
-    for (const auto &r : rows) {
-        for (const auto &e : r) {
-            c.ja.push_back(e.first);
-            c.a.push_back(e.second);
-        }
-        c.ia.push_back(static_cast<Int>(c.ja.size()) + 1);
-    }
-    return c;
-}
 
 template <class R> korvane::CsrMatrixT<R> header(TypedCsr<R> &m) {
     korvane::CsrMatrixT<R> h;
@@ -101,10 +89,10 @@ TYPED_TEST(PivotTwins, CallbackExamples) {
         Int nB;
     };
     const Case cases[] = {
-        {from_rows({{{1, 1.0}}, {{2, 1.0}}, {{3, 1.0}}}), {2, 1, 3}, {2, 1, 3}, 3},
-        {from_rows({{{1, 2.0}}, {{2, 2.0}}, {{3, 2.0}}, {{4, 2.0}}}), {2, 3, 1, 4}, {3, 1, 2, 4}, 4},
+        {csr_from_rows({{{1, 1.0}}, {{2, 1.0}}, {{3, 1.0}}}), {2, 1, 3}, {2, 1, 3}, 3},
+        {csr_from_rows({{{1, 2.0}}, {{2, 2.0}}, {{3, 2.0}}, {{4, 2.0}}}), {2, 3, 1, 4}, {3, 1, 2, 4}, 4},
         // a_11 = 1, a_12 = 10, a_22 = 100: row 1 weak, row 2 alone selected
-        {from_rows({{{1, 1.0}, {2, 10.0}}, {{2, 100.0}}}), {2, 1}, {2, 1}, 1},
+        {csr_from_rows({{{1, 1.0}, {2, 10.0}}, {{2, 100.0}}}), {2, 1}, {2, 1}, 1},
     };
     for (const Case &cs : cases) {
         Level<R> lv(cs.m);
@@ -124,7 +112,7 @@ TYPED_TEST(PivotTwins, CallbackExamples) {
 TYPED_TEST(PivotTwins, SelectionRules) {
     using R = TypeParam;
     {  // diagonal 1, 1 and coupling 2: ratios 1/3, both selected with weight 1/18
-        Selection<R> s = select<R>(from_rows({{{1, 1.0}, {2, 2.0}}, {{2, 1.0}}}), R(0.5));
+        Selection<R> s = select<R>(csr_from_rows({{{1, 1.0}, {2, 2.0}}, {{2, 1.0}}}), R(0.5));
         EXPECT_FLOAT_EQ(s.rmax, R(1) / 3);
         EXPECT_FLOAT_EQ(s.rmean, R(1) / 3);
         ASSERT_EQ(s.rows.size(), 2u);
@@ -132,22 +120,22 @@ TYPED_TEST(PivotTwins, SelectionRules) {
         EXPECT_FLOAT_EQ(s.weights[1], R(1) / 18);
     }
     {  // stored zeros neither count in the entry count nor in the sums
-        Selection<R> with = select<R>(from_rows({{{1, 4.0}, {2, 0.0}, {3, 1.0}}, {{2, 1.0}}, {{3, 4.0}}}), R(0.5));
-        Selection<R> without = select<R>(from_rows({{{1, 4.0}, {3, 1.0}}, {{2, 1.0}}, {{3, 4.0}}}), R(0.5));
+        Selection<R> with = select<R>(csr_from_rows({{{1, 4.0}, {2, 0.0}, {3, 1.0}}, {{2, 1.0}}, {{3, 4.0}}}), R(0.5));
+        Selection<R> without = select<R>(csr_from_rows({{{1, 4.0}, {3, 1.0}}, {{2, 1.0}}, {{3, 4.0}}}), R(0.5));
         EXPECT_EQ(with.rows, without.rows);
         EXPECT_EQ(with.weights, without.weights);
     }
     {  // a row without diagonal has ratio 0 and is rejected; a ratio of 0.6 is always kept
-        Selection<R> s = select<R>(from_rows({{{2, 1.0}}, {{2, 1.5}, {3, 1.0}}, {{3, 100.0}}}), R(0.5));
+        Selection<R> s = select<R>(csr_from_rows({{{2, 1.0}}, {{2, 1.5}, {3, 1.0}}, {{3, 100.0}}}), R(0.5));
         // ratios: row 1: 0, row 2: 1.5 / 3.5, row 3: 100 / 101
         std::vector<Int> rows = s.rows;
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows, (std::vector<Int>{1, 2}));
-        Selection<R> k = select<R>(from_rows({{{1, 0.6}, {2, 0.4}}, {{2, 1000.0}}, {{3, 1.0}}}), R(0.5));
+        Selection<R> k = select<R>(csr_from_rows({{{1, 0.6}, {2, 0.4}}, {{2, 1000.0}}, {{3, 1.0}}}), R(0.5));
         EXPECT_EQ(k.rows.size(), 3u);
     }
     {  // a row without any nonzero: the mean is NaN and every row is selected
-        Selection<R> s = select<R>(from_rows({{{1, 1.0}, {2, 50.0}}, {{2, 1.0}}, {}}), R(0.5));
+        Selection<R> s = select<R>(csr_from_rows({{{1, 1.0}, {2, 50.0}}, {{2, 1.0}}, {}}), R(0.5));
         EXPECT_TRUE(std::isnan(s.rmean));
         EXPECT_EQ(s.rows.size(), 3u);
     }
@@ -156,9 +144,9 @@ TYPED_TEST(PivotTwins, SelectionRules) {
 TEST(PivotSelection, BoundOfDominanceDecidesWithLargeTolerance) {
     // ratios: row 1 0.52 (or 0.51), row 2 about 0.99, row 3 1; with tol 3
     // only the bound 0.51 separates weak from kept
-    Selection<double> keep = select<double>(from_rows({{{1, 13.0}, {2, 12.0}}, {{2, 1200.0}}, {{3, 1.0}}}), 3.0);
+    Selection<double> keep = select<double>(csr_from_rows({{{1, 13.0}, {2, 12.0}}, {{2, 1200.0}}, {{3, 1.0}}}), 3.0);
     EXPECT_EQ(keep.rows.size(), 3u);
-    Selection<double> weak = select<double>(from_rows({{{1, 51.0}, {2, 49.0}}, {{2, 1200.0}}, {{3, 1.0}}}), 3.0);
+    Selection<double> weak = select<double>(csr_from_rows({{{1, 51.0}, {2, 49.0}}, {{2, 1200.0}}, {{3, 1.0}}}), 3.0);
     // 0-based: row 3 (weight 1) before row 2 (ratio 1 once the weak coupling
     // is removed, two entries: weight 1/2)
     EXPECT_EQ(weak.rows, (std::vector<Int>{2, 1}));
@@ -246,7 +234,7 @@ TYPED_TEST(PivotTwins, ScaledLevelBuffersAndPermutation) {
 
 TYPED_TEST(PivotTwins, ScalingMessageGoesToStandardOutput) {
     using R = TypeParam;
-    const Csr c = from_rows({{{1, 1.0}, {2, 1.0}}, {{3, 1.0}}, {{3, 1.0}}});  // row 2 without diagonal
+    const Csr c = csr_from_rows({{{1, 1.0}, {2, 1.0}}, {{3, 1.0}}, {{3, 1.0}}});  // row 2 without diagonal
     Level<R> lv(c, 3 << 10);
     lv.nB = 41;
     testing::internal::CaptureStdout();
@@ -261,7 +249,7 @@ TYPED_TEST(PivotTwins, ScalingMessageGoesToStandardOutput) {
 
 TEST(PivotSelection, PositionMapPutsSelectedRowsFirst) {
     // 2x2 example through the position routine itself
-    Csr c = from_rows({{{1, 1.0}, {2, 10.0}}, {{2, 100.0}}});
+    Csr c = csr_from_rows({{{1, 1.0}, {2, 10.0}}, {{2, 100.0}}});
     TypedCsr<double> m = typed_copy<double>(c);
     Int pos[2] = {-5, -5}, nB = -1, iwork[4];
     double dwork[6];
