@@ -18,11 +18,6 @@
 
 namespace korvane::driver {
 
-// The mixed-precision path and the continuation of a factorization that
-// waits for a new test vector enter here.
-constexpr bool kMixedPrecisionPathBuilt = true;
-constexpr bool kResumePathBuilt = true;
-
 float user_seconds() {
     float user = 0, system = 0;
     evaluate_time(&user, &system);
@@ -200,8 +195,7 @@ template <class R>
 Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param) {
     if constexpr (std::is_same_v<R, double>) {
         korvane_dummy_000();
-        if constexpr (kMixedPrecisionPathBuilt)
-            if (param->mixedprecision != 0) return factor_mixed_precision(A, PRE, param);
+        if (param->mixedprecision != 0) return factor_mixed_precision(A, PRE, param);
     }
 
     DriverStateT<R> st;
@@ -212,13 +206,12 @@ Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param
     st.input_n = std::max<Int>(A->nr, 0);
     st.input_nnzp = st.input_n > 0 ? A->ia[st.input_n] : 1;
 
-    if constexpr (kResumePathBuilt) {
-        if (param->resumeflag == 1) {
-            ExceptionGuard<R> guard{st};
-            const Int status = resume_factorization(st);
-            guard.armed = false;
-            return status;
-        }
+    // the continuation of a factorization that waits for a new test vector
+    if (param->resumeflag == 1) {
+        ExceptionGuard<R> guard{st};
+        const Int status = resume_factorization(st);
+        guard.armed = false;
+        return status;
     }
 
     // the first record comes from the caller uninitialised

@@ -14,12 +14,6 @@
 
 namespace korvane::driver {
 
-// A remainder made mostly of constrained unknowns is stored unfactored as
-// the last level, and a dynamic test vector stops the factorization at every
-// other opened level (core/factor_driver_resume.cpp).
-constexpr bool kUnfactoredLastLevelBuilt = true;
-constexpr bool kTestVectorInterruptBuilt = true;
-
 template <class R> Int store_unfactored_last_level(DriverStateT<R> &st, Int nnz);
 
 namespace {
@@ -346,16 +340,16 @@ template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming) {
                 if (status != 0) return error_exit(st, status);
                 break;
             }
-            if constexpr (kUnfactoredLastLevelBuilt) {
-                if (static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
-                    const Int status = store_unfactored_last_level(st, nnz);
-                    if (status != 0) return error_exit(st, status);
-                    break;
-                }
+            // a remainder made mostly of constrained unknowns is stored
+            // unfactored as the last level
+            if (static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
+                const Int status = store_unfactored_last_level(st, nnz);
+                if (status != 0) return error_exit(st, status);
+                break;
             }
-            if constexpr (kTestVectorInterruptBuilt) {
-                if ((st.optbits & MILU) && (st.optbits & DYNTV)) return interrupt_for_test_vector(st);
-            }
+            // a dynamic test vector stops the factorization at every other
+            // opened level (core/factor_driver_resume.cpp)
+            if ((st.optbits & MILU) && (st.optbits & DYNTV)) return interrupt_for_test_vector(st);
         }
         // a resumed factorization continues here
         param->interruptflag = 0;

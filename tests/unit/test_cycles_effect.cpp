@@ -83,7 +83,9 @@ TEST_P(CycleEffect, TwoAmliCorrectionsNeedNoMoreOuterIterations) {
     CycleSystem s(laplace2d(ec.nx, ec.nx), ec.mixed);
     ASSERT_EQ(s.run->run(), 0);
     ASSERT_GE(s.run->prec->nlev, 3);
-    if (ec.mixed && !s.run->prec->issingle) GTEST_SKIP() << "mixed-precision factorization not available";
+    if (ec.mixed) {
+        ASSERT_EQ(s.run->prec->issingle, 1);
+    }
     const CycleSystem::Result plain = s.solve("ilu", "cg", 1);
     const CycleSystem::Result amli = s.solve("amli", "cg", 2);
     EXPECT_EQ(s.run->param->iparam[IP_AMGCODE], 1);
@@ -99,7 +101,9 @@ TEST_P(CycleEffect, FlexibleCgConvergesAroundInnerSolves) {
     const EffectCase &ec = kEffectCases[GetParam()];
     CycleSystem s(laplace2d(ec.nx, ec.nx), ec.mixed);
     ASSERT_EQ(s.run->run(), 0);
-    if (ec.mixed && !s.run->prec->issingle) GTEST_SKIP() << "mixed-precision factorization not available";
+    if (ec.mixed) {
+        ASSERT_EQ(s.run->prec->issingle, 1);
+    }
     for (const char *amg : {"amli", "mg"}) {
         const CycleSystem::Result r = s.solve(amg, "fcg", -2);
         EXPECT_EQ(s.run->param->iparam[IP_AMGCODE], std::string(amg) == "mg" ? 2 : 1);
