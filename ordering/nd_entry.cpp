@@ -49,19 +49,12 @@ extern "C" Int METIS_NodeND_ord(Int *np, Int *adjstart, Int *adjlist, Int *numbe
     const bool onebased = *numbering == 1;
     if (onebased) METIS_Change2CNumbering(n, adjstart, adjlist);
     MetisControl ctrl;
+    metis_read_schemes(ctrl, options, 2);
     if (options[0] == 0) {
-        ctrl.CType = 3;
-        ctrl.inittype = 1;
-        ctrl.refinetype = 2;
-        ctrl.debugbits = 0;
         ctrl.orderflags = METIS_ORDER_COMPRESS;
         ctrl.prunefactor = -1;
         ctrl.nbisections = 1;
     } else {
-        ctrl.CType = options[1];
-        ctrl.inittype = options[2];
-        ctrl.refinetype = options[3];
-        ctrl.debugbits = options[4];
         ctrl.orderflags = options[5];
         ctrl.prunefactor = options[6];
         ctrl.nbisections = options[7] < 1 ? 1 : options[7];
@@ -143,17 +136,7 @@ extern "C" Int METIS_EdgeND_ord(Int *np, Int *adjstart, Int *adjlist, Int *numbe
         MetisRun run;
         MetisGraph graph;
         METIS_SetUpGraph(&graph, METIS_OP_OEMETIS, n, 1, adjstart, adjlist, nullptr, nullptr, 0);
-        if (options[0] == 0) {
-            ctrl.CType = 3;
-            ctrl.inittype = 1;
-            ctrl.refinetype = 1;
-            ctrl.debugbits = 0;
-        } else {
-            ctrl.CType = options[1];
-            ctrl.inittype = options[2];
-            ctrl.refinetype = options[3];
-            ctrl.debugbits = options[4];
-        }
+        metis_read_schemes(ctrl, options, 1);
         ctrl.orderflags = 0;
         ctrl.prunefactor = -1;
         ctrl.nbisections = 1;

@@ -67,6 +67,17 @@ struct MetisControl {
     Int leafsize = 0;
 };
 
+// Coarsening, initial-partition, refinement and debug settings of a run:
+// options 2-5 when options[0] is nonzero, else the entry's defaults
+// (coarsening 3, initial partitioning 1, the given refinement, no debug).
+inline void metis_read_schemes(MetisControl &ctrl, const Int *options, Int default_refinetype) {
+    const bool given = options[0] != 0;
+    ctrl.CType = given ? options[1] : 3;
+    ctrl.inittype = given ? options[2] : 1;
+    ctrl.refinetype = given ? options[3] : default_refinetype;
+    ctrl.debugbits = given ? options[4] : 0;
+}
+
 struct MetisNodeInfo {
     Int nbrwgt[2];
 };

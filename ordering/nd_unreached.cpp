@@ -21,17 +21,7 @@ extern "C" Int METIS_NodeWND(Int *np, Int *adjstart, Int *adjlist, Int *vwgt, In
         MetisRun run;
         MetisGraph graph;
         METIS_SetUpGraph(&graph, METIS_OP_ONMETIS, n, 1, adjstart, adjlist, vwgt, nullptr, 2);
-        if (options[0] == 0) {
-            ctrl.CType = 3;
-            ctrl.inittype = 1;
-            ctrl.refinetype = 2;
-            ctrl.debugbits = 0;
-        } else {
-            ctrl.CType = options[1];
-            ctrl.inittype = options[2];
-            ctrl.refinetype = options[3];
-            ctrl.debugbits = options[4];
-        }
+        metis_read_schemes(ctrl, options, 2);
         ctrl.orderflags = METIS_ORDER_COMPRESS;
         ctrl.prunefactor = 0;
         ctrl.nbisections = 2;
