@@ -6,9 +6,14 @@ restol = 1e-8;
 iterstr = @(it) regexprep(sprintf('%d', it), '^-1$', '-');
 long_run = 5;
 here = fileparts(mfilename('fullpath'));
+% Matrix Market files: KORVANE_MATRIX_DIR, else the project's optional
+% matrix collection beside the clone, else the repository's test matrices.
 matrix_dir = getenv('KORVANE_MATRIX_DIR');
 if isempty(matrix_dir)
   matrix_dir = fullfile(here, '..', '..', 'shared', 'matrices');
+  if ~exist(matrix_dir, 'dir')
+    matrix_dir = fullfile(here, '..', 'tests', 'data');
+  end
 end
 have_ours = exist('DSPDkorvanefactor') == 3 && exist('DSPDkorvanesolver') == 3;
 problems = bench_problems(matrix_dir);

@@ -131,7 +131,7 @@ release_all(P);
 
 % default options on a real matrix; ill-conditioned, several levels
 mdir = getenv('KORVANE_MATRIX_DIR');
-if isempty(mdir), mdir = '/work/shared/matrices'; end
+if isempty(mdir), mdir = fullfile(fileparts(mfilename('fullpath')), '..', 'data'); end
 fid = fopen(fullfile(mdir, '494_bus.mtx'));
 line = fgetl(fid);
 while line(1) == '%', line = fgetl(fid); end

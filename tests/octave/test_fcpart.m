@@ -6,7 +6,7 @@
 1;
 function A = read_spd(name)
   mdir = getenv('KORVANE_MATRIX_DIR');
-  if isempty(mdir), mdir = '/work/shared/matrices'; end
+  if isempty(mdir), mdir = fullfile(fileparts(mfilename('fullpath')), '..', 'data'); end
   fid = fopen(fullfile(mdir, name));
   line = fgetl(fid);
   while line(1) == '%', line = fgetl(fid); end

@@ -703,7 +703,7 @@ TEST(FcSplit, CoarseningPropertiesOnRealMatrices) {
     int used = 0;
     for (const char *name : {"494_bus.mtx", "bcsstk01.mtx", "LF10.mtx", "1138_bus.mtx"}) {
         Csr A;
-        if (!korvane::test::read_matrix_market(korvane::test::matrix_path(name), A)) continue;
+        ASSERT_TRUE(korvane::test::read_matrix_market(korvane::test::matrix_path(name), A)) << name;
         ++used;
         SCOPED_TRACE(name);
         for (double tol : {0.25, 0.01}) {

@@ -521,7 +521,7 @@ bool skewed_real_matrix(Csr &out) {
 
 TEST(GnlKernelsRealMatrix, ExactWithoutDropping) {
     Csr c;
-    if (!skewed_real_matrix(c)) GTEST_SKIP() << "bcsstk01.mtx not found";
+    ASSERT_TRUE(skewed_real_matrix(c)) << "cannot read bcsstk01.mtx";
     for (Int ob : {Int(0x200), Int(0x0), Int(0x15)}) {
         PilucOptions o;
         o.optbits = ob;
