@@ -253,7 +253,7 @@ Int thresholded_way(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *
         C.ia[k + 1] = w + 1;
     }
     for (Int v = 1; v <= n; ++v) pinv[v] = 0;  // now the node marks
-    const Int m = compress_to_nodes(n, nsingle, C.ia, C.ja, pinv);
+    const Int m = compress_to_nodes(n, nsingle, C.ia, C.ja, pinv + 1);
     C.nr = C.nc = m;
 
     CsrMatrix H;
