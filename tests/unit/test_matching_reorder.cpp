@@ -536,6 +536,29 @@ TEST(MatchingCallbacks, ThresholdedWayOrdersTheBlockGraph) {
     }
 }
 
+// A matrix without stored entries (null index and value arrays, as the
+// sanitizer build sees them) gets factors 1 and an order on both ways.
+TEST(MatchingCallbacks, GeneralMatrixWithoutEntries) {
+    for (Int flags : {Int(0), korvane::THRESHOLD_MATCHING})
+        for (Int n : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " n " << n);
+            Rows r;
+            r.n = n;
+            r.ia.assign(n + 1, 1);
+            Params P(n, true);
+            P.p.iparam[korvane::IP_FLAGS] |= flags;
+            std::vector<double> rs(n, -1.0), cs(n, -1.0);
+            std::vector<Int> p(n), invq(n);
+            Int nB = -1;
+            testing::internal::CaptureStdout();  // the matching reports the empty input
+            EXPECT_EQ(DGNLperm_mc64_amd(r.csr(), rs.data(), cs.data(), p.data(), invq.data(), &nB, &P.p), 0);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(nB, n);
+            EXPECT_TRUE(is_permutation(p));
+            EXPECT_EQ(rs, std::vector<double>(n, 1.0));
+        }
+}
+
 TEST(MatchingCallbacks, SymmetricCallback) {
     for (unsigned seed = 1; seed <= 15; ++seed) {
         const Int n = 3 + 4 * seed;
