@@ -88,6 +88,18 @@ struct Params {
     }
 };
 
+// Spare areas of the given size lent to a record (none for size 0).
+struct SpareAreas {
+    std::vector<Int> is;
+    std::vector<double> ds;
+    SpareAreas(FactorParams &p, Int spare) : is(spare + 1, -1), ds(spare + 1, -1.0) {
+        if (!spare) return;
+        p.ispare = is.data();
+        p.dspare = ds.data();
+        p.nispare = p.ndspare = spare;
+    }
+};
+
 // Rows of each row as sorted (column, value) lists: the in-row order may change.
 std::vector<std::multiset<std::pair<Int, double>>> row_sets(const Rows &r) {
     std::vector<std::multiset<std::pair<Int, double>>> s(r.n);
@@ -419,7 +431,9 @@ TEST(MatchingCallbacks, GeneralThresholdedWay) {
     }
 }
 
-// Thresholded way, callback run with no spare area and with a large one.
+namespace {
+
+// Thresholded way, callback run with a spare area of the given size.
 struct ThresholdedRun {
     Int status = -99;
     std::vector<Int> p, invq;
@@ -429,13 +443,7 @@ ThresholdedRun run_thresholded(const Dn &d, Int spare) {
     Rows r = rows_of(d);
     Params P(n, true);
     P.p.iparam[korvane::IP_FLAGS] |= korvane::THRESHOLD_MATCHING;
-    std::vector<Int> is(spare + 1, -1);
-    std::vector<double> ds(spare + 1, -1.0);
-    if (spare) {
-        P.p.ispare = is.data();
-        P.p.dspare = ds.data();
-        P.p.nispare = P.p.ndspare = spare;
-    }
+    SpareAreas lent(P.p, spare);
     std::vector<double> rs(n, 1.0), cs(n, 1.0);
     ThresholdedRun t;
     t.p.assign(n, 0);
@@ -444,6 +452,8 @@ ThresholdedRun run_thresholded(const Dn &d, Int spare) {
     t.status = DGNLperm_mc64_amd(r.csr(), rs.data(), cs.data(), t.p.data(), t.invq.data(), &nB, &P.p);
     return t;
 }
+
+}  // namespace
 
 // A 1x1 matrix and a 2x2 matrix that forms one pair have one node each;
 // the status must not depend on the scratch area.
@@ -763,13 +773,7 @@ TEST(MatchingCallbacks, SpareAreasDoNotChangeResults) {
                 Rows r = rows_of(d, v.upper);
                 Params P(n, v.general);
                 P.p.iparam[korvane::IP_FLAGS] |= v.extra_flags;
-                std::vector<Int> is(spare + 1, -1);
-                std::vector<double> ds(spare + 1, -1.0);
-                if (spare) {
-                    P.p.ispare = is.data();
-                    P.p.dspare = ds.data();
-                    P.p.nispare = P.p.ndspare = spare;
-                }
+                SpareAreas lent(P.p, spare);
                 std::vector<double> rs(n, 1.0), cs(n, 1.0);
                 std::vector<Int> p(n), invq(n);
                 Int nB = -1;
