@@ -114,11 +114,16 @@ Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT
         As.a = converted_copy<float>(A->a, nnz, "AMGsetup:Asingle");
     }
 
-    // 2.-3. a fresh single record with the options of the double one (the
-    // texts are shared, not owned)
+    // 2.-3. a fresh single record with the options of the double one; it
+    // owns copies of the texts, since the double decoding below may replace
+    // (and release) the double record's own
     SSPDAMGinit(As, &sp);
     narrow_options(*param, &sp);
     sp.owned_texts = 0;
+    for (OwnedText which : {kOwnOrdering, kOwnTypetv, kOwnAmg, kOwnPresmoother, kOwnPostsmoother,
+                            kOwnFCpart, kOwnTypecoarse})
+        if (const char *text = option_text_field(param, which))
+            set_option_text(&sp, which, text, "AMGsetup:single option text");
     if (param->tv != nullptr && n > 0) {
         mc.tv_copy = converted_copy<float>(param->tv, n, "symAMGsetup:SIPparam.tv");
         sp.tv = mc.tv_copy;

@@ -211,9 +211,10 @@ void spd_level_aggressive_phase(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
         W[i] = 0;
         IW[n + i] = 0;
     }
+    // the weights start at y(1), like every other array handed on here
     dropped =
         spd_aggressive_drop<R>(nB, &ALU[1], &JLU[1], &IW[s.NB + 1], &IW[s.NA + 1], &IW[s.N8 + 1],
-                               &IW[s.NL + 1], &IW[s.EL + 1], R(1), y, s.DROPTOL, s.SCTYPE != 0);
+                               &IW[s.NL + 1], &IW[s.EL + 1], R(1), y + 1, s.DROPTOL, s.SCTYPE != 0);
     std::printf("additional %6lld entries discarded\n", static_cast<long long>(dropped));
 }
 

@@ -65,7 +65,7 @@ inline Int spare_capacity(Int nspare, Int offset) { return nspare - offset > 0 ?
 // AMD (default controls) on 0-based copies of the starts and indices, which
 // stay 0-based on return. P (m entries, 0-based) receives the order.
 inline Int amd_on_upper(Int m, Int *ia, Int *ja, Int *stack, Int *P) {
-    Int *IA = ia - 1, *JA = ja - 1;
+    Int *IA = ia - 1, *JA = ja ? ja - 1 : nullptr;  // a graph without edges may have no ja
     Int w = 1;
     for (Int i = 1; i <= m; ++i) {
         const Int b = IA[i], e = IA[i + 1];
@@ -80,7 +80,8 @@ inline Int amd_on_upper(Int m, Int *ia, Int *ja, Int *stack, Int *P) {
     for (Int k = 0; k < w - 1; ++k) --ja[k];
     double control[AMD_CONTROL], info[AMD_INFO];
     amd_l_defaults(control);
-    return amd_l_order(m, ia, ja, P, control, info);
+    Int none = 0;  // AMD refuses a null index array even for a graph without edges
+    return amd_l_order(m, ia, ja ? ja : &none, P, control, info);
 }
 
 // Node of position k when positions 1..nsingle are 1x1 nodes and the rest
@@ -93,7 +94,7 @@ inline Int node_of(Int k, Int nsingle) { return k <= nsingle ? k : nsingle + (k 
 // repetitions. mark: m integers, all 0 on entry and on return. Node starts
 // overwrite ia(1..m+1). Returns m.
 inline Int compress_to_nodes(Int n, Int nsingle, Int *ia, Int *ja, Int *mark) {
-    Int *IA = ia - 1, *JA = ja - 1, *MARK = mark - 1;
+    Int *IA = ia - 1, *JA = ja ? ja - 1 : nullptr, *MARK = mark - 1;
     const Int m = nsingle + (n - nsingle) / 2;
     Int w = 1;
     for (Int r = 1; r <= m; ++r) {

@@ -32,8 +32,9 @@ void scale_by_maxima(CsrMatrix A, double *rowscal, double *colscal, Int scaleopt
     const Int c = scaleoptions & CONTEXT_MASK;
     const Int group = c == CONTEXT_LATER ? (scaleoptions >> 3) & 7 : c == CONTEXT_FINAL ? (scaleoptions >> 6) & 7
                                                                                    : scaleoptions & 7;
-    const Int *ia = A.ia - 1, *ja = A.ja - 1;
-    double *a = A.a - 1, *rs = rowscal - 1, *cs = colscal - 1;
+    // a matrix without stored entries may come with null index and value arrays
+    const Int *ia = A.ia - 1, *ja = A.ja ? A.ja - 1 : nullptr;
+    double *a = A.a ? A.a - 1 : nullptr, *rs = rowscal - 1, *cs = colscal - 1;
     auto factor = [&](double m) { return m == 0.0 ? 1.0 : pow2_round(-(std::log(m) * inv_ln2)); };
     auto scale_rows = [&]() {
         for (Int i = 1; i <= n; ++i) {
@@ -167,9 +168,9 @@ Int thresholded_way(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *
     Scratch<double> dw(param->dspare, param->ndspare, 3 * n + nb, "permMC64_amd:dw");
     double *W = dw.ptr + 3 * n - 1;  // weights of M, 1-based positions of B.ja
     {
-        const Int *ia = A.ia - 1, *ja = A.ja - 1, *kend = ib - 1;
-        const double *a = A.a - 1;
-        Int *BI = B.ia - 1, *BJ = B.ja - 1;
+        const Int *ia = A.ia - 1, *ja = A.ja ? A.ja - 1 : nullptr, *kend = ib - 1;
+        const double *a = A.a ? A.a - 1 : nullptr;
+        Int *BI = B.ia - 1, *BJ = B.ja ? B.ja - 1 : nullptr;
         Int *pos = ib + 2 * n;          // pos(j) = pos[j], j = 1..n+1
         Int *mark = ib + 3 * n + 1;     // mark(r) = mark[r], r = 1..n
         for (Int j = 1; j <= n + 1; ++j) pos[j] = BI[j];
@@ -253,7 +254,7 @@ Int thresholded_way(CsrMatrix A, double *rowscal, double *colscal, Int *p, Int *
         C.ia[k + 1] = w + 1;
     }
     for (Int v = 1; v <= n; ++v) pinv[v] = 0;  // now the node marks
-    const Int m = compress_to_nodes(n, nsingle, C.ia, C.ja, pinv);
+    const Int m = compress_to_nodes(n, nsingle, C.ia, C.ja, pinv + 1);
     C.nr = C.nc = m;
 
     CsrMatrix H;

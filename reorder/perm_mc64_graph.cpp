@@ -10,8 +10,9 @@
 extern "C" void Dsetupgraph_epsilon(CsrMatrix *B, double *rowcolmax, Int *ia_buf, Int *ja_buf, Int ja_cap,
                                     double epsilon, CsrMatrix A) {
     const Int n = A.nr;
-    Int *ia = A.ia - 1, *ja = A.ja - 1;
-    double *a = A.a - 1, *w = rowcolmax - 1;
+    // a matrix without stored entries may come with null index and value arrays
+    Int *ia = A.ia - 1, *ja = A.ja ? A.ja - 1 : nullptr;
+    double *a = A.a ? A.a - 1 : nullptr, *w = rowcolmax - 1;
     Int *kept_end = ia_buf - 1;
     B->nr = B->nc = n;
     for (Int m = 1; m <= n; ++m) w[m] = 0.0;
@@ -61,7 +62,7 @@ extern "C" void Dsetupgraph_epsilon(CsrMatrix *B, double *rowcolmax, Int *ia_buf
         B->ja = korvane::alloc_array<Int>(2 * nkept, "setupgraph_epsilon:B->ja");
         allocated = true;
     }
-    Int *BJ = B->ja - 1;
+    Int *BJ = B->ja ? B->ja - 1 : nullptr;
 
     for (Int i = 1; i <= n; ++i)
         for (Int k = ia[i]; k < kept_end[i]; ++k) {

@@ -150,8 +150,13 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
         }
     };
 
+    // A x = 0 has the answer x = 0 (A is SPD): no method is run, which
+    // would only break down on the zero residual.
+    const bool zero_rhs = std::all_of(rhs, rhs + n, [](double v) { return v == 0.0; });
+    if (zero_rhs) std::fill(sol, sol + n, 0.0);
+
     try {
-        KrylovMethod *method = method_by_code(param->iparam[IP_SOLVERCODE]);
+        KrylovMethod *method = zero_rhs ? nullptr : method_by_code(param->iparam[IP_SOLVERCODE]);
         Int nn = n;
         bool running = method != nullptr;
         while (running) {

@@ -141,4 +141,19 @@ sta1 = sta; sta1.tv = tv1;
 [Q, ~] = DSPDkorvanefactor(A, sta1);
 korvane_same_hierarchy(P, Q, 'mixed resume with a new vector');
 DSPDkorvanedelete(P); DSPDkorvanedelete(Q);
+% --- texts that the decoding replaces (an unknown amg; FCpart other than
+% yes with a test-vector type): the single run still reads valid options
+for c = {{'amg', 'xyz', 'amg', 'ilu'}, {'FCpart', 'no', 'FCpart', 'none'}}
+  kv = c{1};
+  oc = DSPDkorvaneinit(A, struct());
+  oc.mixedprecision = 1;
+  oc.typetv = 'static';
+  oc.(kv{1}) = kv{2};
+  [P, e] = DSPDkorvanefactor(A, oc);
+  assert(strcmp(e.(kv{3}), kv{4}), '%s echoed as %s', kv{3}, e.(kv{3}));
+  assert(all([P.issingle] == 1));
+  [x, ~] = DSPDkorvanesolver(A, P, e, A * ones(n, 1), zeros(n, 1));
+  assert(norm(x - 1) <= 1e-4 * sqrt(n));
+  DSPDkorvanedelete(P);
+end
 disp('test_mixed passed');

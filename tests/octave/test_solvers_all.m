@@ -1,7 +1,8 @@
 % DSPDkorvanesolver with every Krylov method by its option name: each one
 % solves an SPD Poisson system with the multilevel preconditioner, with the
 % default stopping test and with a residual-free start; short restart
-% lengths of GMRES end with the workspace message.
+% lengths of GMRES end with the workspace message; a zero right-hand side
+% gives x = 0 at once.
 A = korvane_laplace2d(20);
 n = rows(A);
 xs = sin((1:n)' / 7);
@@ -22,6 +23,18 @@ for k = 1:numel(solvers)
     [x2, e2] = DSPDkorvanesolver(A, P, o, b, xs);
     assert(norm(x2 - xs) <= 1e-6 * norm(xs), '%s from the solution', s);
     assert(e2.niter <= e.niter, '%s from the solution: %d products', s, e2.niter);
+  end
+end
+
+% b = 0: every method answers x = 0 at once, from any start
+for k = 1:numel(solvers)
+  s = solvers{k};
+  for start = {x0, xs}
+    o = struct('solver', s, 'restol', 1e-10, 'maxit', 500);
+    [x, e] = DSPDkorvanesolver(A, P, o, zeros(n, 1), start{1});
+    assert(isequal(x, zeros(n, 1)), '%s with b = 0: |x| = %g', s, norm(x));
+    assert(e.niter == 0, '%s with b = 0: %d products', s, e.niter);
+    assert(strcmp(e.solver, s) && e.restol == 1e-10 && e.maxit == 500);
   end
 end
 

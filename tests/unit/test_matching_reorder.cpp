@@ -2,8 +2,11 @@
 // helpers: thresholded graph, integer sort, strided clear, 1x1/2x2 pairing.
 #include <gtest/gtest.h>
 
+#include <amd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 
@@ -82,6 +85,18 @@ struct Params {
     ~Params() {
         korvane::free_array(p.ibuff);
         korvane::free_array(p.dbuff);
+    }
+};
+
+// Spare areas of the given size lent to a record (none for size 0).
+struct SpareAreas {
+    std::vector<Int> is;
+    std::vector<double> ds;
+    SpareAreas(FactorParams &p, Int spare) : is(spare + 1, -1), ds(spare + 1, -1.0) {
+        if (!spare) return;
+        p.ispare = is.data();
+        p.dspare = ds.data();
+        p.nispare = p.ndspare = spare;
     }
 };
 
@@ -416,6 +431,144 @@ TEST(MatchingCallbacks, GeneralThresholdedWay) {
     }
 }
 
+namespace {
+
+// Thresholded way, callback run with a spare area of the given size.
+struct ThresholdedRun {
+    Int status = -99;
+    std::vector<Int> p, invq;
+};
+ThresholdedRun run_thresholded(const Dn &d, Int spare) {
+    const Int n = static_cast<Int>(d.size());
+    Rows r = rows_of(d);
+    Params P(n, true);
+    P.p.iparam[korvane::IP_FLAGS] |= korvane::THRESHOLD_MATCHING;
+    SpareAreas lent(P.p, spare);
+    std::vector<double> rs(n, 1.0), cs(n, 1.0);
+    ThresholdedRun t;
+    t.p.assign(n, 0);
+    t.invq.assign(n, 0);
+    Int nB = -1;
+    t.status = DGNLperm_mc64_amd(r.csr(), rs.data(), cs.data(), t.p.data(), t.invq.data(), &nB, &P.p);
+    return t;
+}
+
+}  // namespace
+
+// A 1x1 matrix and a 2x2 matrix that forms one pair have one node each;
+// the status must not depend on the scratch area.
+TEST(MatchingCallbacks, ThresholdedWaySingleNode) {
+    const Dn cases[] = {{{2.0}}, {{0, 1}, {1, 0}}};
+    for (const Dn &d : cases) {
+        SCOPED_TRACE(d.size());
+        const ThresholdedRun plain = run_thresholded(d, 0), lent = run_thresholded(d, 1000);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(lent.status, 0);
+        EXPECT_EQ(plain.p, lent.p);
+        EXPECT_EQ(plain.p, (d.size() == 1 ? std::vector<Int>{1} : std::vector<Int>{2, 1}));
+    }
+}
+
+// Matrices whose matching is forced: 1x1 blocks (diagonal 1) and 2x2 blocks
+// (a_uv = a_vu = 1, no diagonal), coupled by entries far below the graph
+// threshold. The singles come first in increasing order, then each pair,
+// larger index first; AMD orders the graph of these blocks (a node joins
+// every node that one of its rows touches, itself included) and the blocks
+// expand in that order.
+TEST(MatchingCallbacks, ThresholdedWayOrdersTheBlockGraph) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        std::mt19937 rng(seed);
+        const Int n = 3 + static_cast<Int>(seed % 10);
+        std::vector<Int> order(n);
+        for (Int i = 0; i < n; ++i) order[i] = i + 1;
+        std::shuffle(order.begin(), order.end(), rng);
+        const Int npairs = static_cast<Int>(rng() % (n / 2 + 1));
+        Dn d(n, std::vector<double>(n, 0.0));
+        std::vector<Int> partner(n + 1, 0);
+        for (Int t = 0; t < npairs; ++t) {
+            const Int u = order[2 * t], v = order[2 * t + 1];
+            partner[u] = v;
+            partner[v] = u;
+            d[u - 1][v - 1] = d[v - 1][u - 1] = 1.0;
+        }
+        for (Int i = 1; i <= n; ++i)
+            if (!partner[i]) d[i - 1][i - 1] = 1.0;
+        for (Int i = 0; i < n; ++i)
+            for (Int j = 0; j < n; ++j)
+                if (d[i][j] == 0.0 && rng() % 4 == 0) d[i][j] = 1e-4;
+        // positions before the ordering
+        std::vector<Int> pre;
+        for (Int i = 1; i <= n; ++i)
+            if (!partner[i]) pre.push_back(i);
+        const Int nsingle = static_cast<Int>(pre.size());
+        for (Int i = 1; i <= n; ++i)
+            if (partner[i] > i) {
+                pre.push_back(partner[i]);
+                pre.push_back(i);
+            }
+        std::vector<Int> node(n + 1);  // node of unknown v
+        for (Int k = 1; k <= n; ++k) node[pre[k - 1]] = k <= nsingle ? k : nsingle + (k - nsingle + 1) / 2;
+        const Int m = nsingle + npairs;
+        std::vector<std::set<Int>> adj(m + 1);
+        for (Int i = 0; i < n; ++i)
+            for (Int j = 0; j < n; ++j)
+                if (d[i][j] != 0.0) {
+                    adj[node[i + 1]].insert(node[j + 1]);
+                    adj[node[j + 1]].insert(node[i + 1]);
+                }
+        std::vector<Int> Ap{0}, Ai;
+        for (Int r = 1; r <= m; ++r) {
+            for (Int s : adj[r])
+                if (s >= r) Ai.push_back(s - 1);
+            Ap.push_back(static_cast<Int>(Ai.size()));
+        }
+        std::vector<Int> P(m);
+        double control[AMD_CONTROL], info[AMD_INFO];
+        amd_l_defaults(control);
+        ASSERT_EQ(amd_l_order(m, Ap.data(), Ai.data(), P.data(), control, info), 0);
+        std::vector<Int> expect;
+        for (Int k = 0; k < m; ++k) {
+            const Int r = P[k] + 1;
+            if (r <= nsingle) {
+                expect.push_back(pre[r - 1]);
+            } else {
+                expect.push_back(pre[2 * r - nsingle - 2]);
+                expect.push_back(pre[2 * r - nsingle - 1]);
+            }
+        }
+        for (Int spare : {Int(0), Int(100000)}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " spare " << spare);
+            const ThresholdedRun t = run_thresholded(d, spare);
+            ASSERT_EQ(t.status, 0);
+            EXPECT_EQ(t.p, expect);
+            for (Int k = 0; k < n; ++k) EXPECT_EQ(t.invq[t.p[k] - 1], k + 1);
+        }
+    }
+}
+
+// A matrix without stored entries (null index and value arrays, as the
+// sanitizer build sees them) gets factors 1 and an order on both ways.
+TEST(MatchingCallbacks, GeneralMatrixWithoutEntries) {
+    for (Int flags : {Int(0), korvane::THRESHOLD_MATCHING})
+        for (Int n : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " n " << n);
+            Rows r;
+            r.n = n;
+            r.ia.assign(n + 1, 1);
+            Params P(n, true);
+            P.p.iparam[korvane::IP_FLAGS] |= flags;
+            std::vector<double> rs(n, -1.0), cs(n, -1.0);
+            std::vector<Int> p(n), invq(n);
+            Int nB = -1;
+            testing::internal::CaptureStdout();  // the matching reports the empty input
+            EXPECT_EQ(DGNLperm_mc64_amd(r.csr(), rs.data(), cs.data(), p.data(), invq.data(), &nB, &P.p), 0);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(nB, n);
+            EXPECT_TRUE(is_permutation(p));
+            EXPECT_EQ(rs, std::vector<double>(n, 1.0));
+        }
+}
+
 TEST(MatchingCallbacks, SymmetricCallback) {
     for (unsigned seed = 1; seed <= 15; ++seed) {
         const Int n = 3 + 4 * seed;
@@ -620,13 +773,7 @@ TEST(MatchingCallbacks, SpareAreasDoNotChangeResults) {
                 Rows r = rows_of(d, v.upper);
                 Params P(n, v.general);
                 P.p.iparam[korvane::IP_FLAGS] |= v.extra_flags;
-                std::vector<Int> is(spare + 1, -1);
-                std::vector<double> ds(spare + 1, -1.0);
-                if (spare) {
-                    P.p.ispare = is.data();
-                    P.p.dspare = ds.data();
-                    P.p.nispare = P.p.ndspare = spare;
-                }
+                SpareAreas lent(P.p, spare);
                 std::vector<double> rs(n, 1.0), cs(n, 1.0);
                 std::vector<Int> p(n), invq(n);
                 Int nB = -1;
