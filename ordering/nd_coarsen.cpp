@@ -61,7 +61,7 @@ inline Int heavy_partner(const MetisControl *ctrl, const MetisGraph *g, const In
     Int u = v, best = 0;
     for (Int j = g->adjstart[v]; j < g->adjstart[v + 1]; ++j) {
         const Int k = g->adjlist[j];
-        if (partner[k] == -1 && g->ewgt[j] > best && g->vwgt[v] + g->vwgt[k] <= ctrl->vwgtlimit) {
+        if (partner[k] == -1 && g->ewgt[j] > best && metis_pair_fits(ctrl, g, v, k)) {
             u = k;
             best = g->ewgt[j];
         }
@@ -104,7 +104,7 @@ void METIS_Match_RM(MetisControl *ctrl, MetisGraph *g) {
     match_in_random_order(ctrl, g, false, [ctrl, g](const Int *partner, Int v) {
         for (Int j = g->adjstart[v]; j < g->adjstart[v + 1]; ++j) {
             const Int k = g->adjlist[j];
-            if (partner[k] == -1 && g->vwgt[v] + g->vwgt[k] <= ctrl->vwgtlimit) return k;
+            if (partner[k] == -1 && metis_pair_fits(ctrl, g, v, k)) return k;
         }
         return v;
     });
@@ -164,7 +164,8 @@ void METIS_Match_RM_NVW(MetisControl *ctrl, MetisGraph *g) {
     });
 }
 
-MetisGraph *METIS_SetUpCoarseGraph(MetisGraph *graph, Int cnvert, Int) {
+MetisGraph *METIS_SetUpCoarseGraph(MetisGraph *graph, Int cnvert, Int withvolume) {
+    if (graph->nvwgt != nullptr || withvolume) return metis_setup_coarse_weighted(graph, cnvert, withvolume);
     MetisGraph *cg = METIS_CreateGraph();
     cg->nvert = cnvert;
     cg->nconstraint = graph->nconstraint;
@@ -183,6 +184,10 @@ MetisGraph *METIS_SetUpCoarseGraph(MetisGraph *graph, Int cnvert, Int) {
 }
 
 void METIS_ReAdjustMemory(MetisGraph *graph, MetisGraph *cg, Int) {
+    if (cg->vwgt == nullptr || cg->vvolume != nullptr) {
+        metis_readjust_weighted(graph, cg);
+        return;
+    }
     const Int c = cg->nvert, cnadj = cg->nadj;
     if (cnadj > 100000 && static_cast<double>(cnadj) < 0.7 * static_cast<double>(graph->nadj)) {
         std::memmove(cg->adjlist + cnadj, cg->ewgt, static_cast<size_t>(cnadj) * sizeof(Int));
@@ -244,7 +249,9 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
               Mapped mapped) {
     const Int n = graph->nvert;
     const Int *adjstart = graph->adjstart, *ewgt = graph->ewgt, *cmap = graph->coarsemap;
-    MetisGraph *cg = METIS_SetUpCoarseGraph(graph, cnvert, 0);
+    const Int withvolume = !unit && ctrl->operation == METIS_OP_KVMETIS;
+    MetisGraph *cg = METIS_SetUpCoarseGraph(graph, cnvert, withvolume);
+    const bool weighted = cg->nvwgt != nullptr || cg->vvolume != nullptr;
     const Int tablesize = masked ? kMask + 1 : cnvert;
     Int *table = METIS_idxset(tablesize, -1, METIS_idxwspacemalloc(ctrl, tablesize));
     auto slot = [](Int k) { return masked ? k & kMask : k; };
@@ -275,15 +282,16 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
             cg->vwgt[c] = (u == v) ? 1 : 2;
             cg->wdegree[c] = adjstart[v + 1] - adjstart[v];
         } else {
-            cg->vwgt[c] = graph->vwgt[v];
+            if (cg->vwgt != nullptr) cg->vwgt[c] = graph->vwgt[v];
             cg->wdegree[c] = graph->wdegree[v];
         }
+        if (weighted) metis_coarse_add_weights(graph, cg, c, v, u);
         add_list(v);
         if (u != v) {
             if (unit) {
                 cg->wdegree[c] += adjstart[u + 1] - adjstart[u];
             } else {
-                cg->vwgt[c] += graph->vwgt[u];
+                if (cg->vwgt != nullptr) cg->vwgt[c] += graph->vwgt[u];
                 cg->wdegree[c] += graph->wdegree[u];
             }
             add_list(u);
@@ -302,7 +310,7 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
         cadjstart[++c] = total;
     }
     cg->nadj = total;
-    METIS_ReAdjustMemory(graph, cg, 0);
+    METIS_ReAdjustMemory(graph, cg, withvolume);
     metis_tstop(ctrl, ctrl->contracttimer);
     METIS_idxwspacefree(ctrl, tablesize);
 }

@@ -351,6 +351,70 @@ void METIS_CAMDOrder(MetisControl *ctrl, MetisGraph *graph, Int *order, Int last
 Int METIS_metis_rcm_impl(Int n, const Int *adjstart, const Int *adjlist, Int *perm);
 void METIS_metis_quicksort_int_integer(Int *key, Int *value, Int lo, Int hi);
 
+// ---- parallel variants (run when threadcount >= 2 and nvert > 200) ----
+// The parallel loops use a static schedule and the runtime's default number
+// of threads; the results equal those of the serial routines.
+inline bool metis_hand_over(const MetisControl *ctrl, const MetisGraph *g) {
+    return ctrl->threadcount >= 2 && g->nvert > 200;
+}
+// First vertex of chunk c when n vertices are cut into nchunks chunks.
+inline Int metis_chunk_first(Int c, Int n, Int nchunks) { return c * n / nchunks; }
+void METIS_Compute2WayNodePartitionParams_omp(MetisControl *ctrl, MetisGraph *graph);
+void METIS_FM_2WayNodeRefine_OneSided_omp(MetisControl *ctrl, MetisGraph *graph, float imbalance,
+                                          Int npasses);
+void METIS_FM_2WayNodeBalance_omp(MetisControl *ctrl, MetisGraph *graph, float imbalance);
+Int METIS_ComputeMaxNodeGain_omp(Int nvert, const Int *adjstart, const Int *adjlist,
+                                 const Int *vwgt, Int nchunks);
+Int METIS_idxsum_omp(Int n, const Int *x, Int nchunks);
+Int *METIS_idxset_omp(Int n, Int value, Int *x);
+Int *METIS_idxsmalloc_omp(Int n, Int value, const char *label);
+void METIS_RandomPermute_omp(Int n, Int *p, Int flag);
+void METIS_PQueueInit_omp(MetisControl *ctrl, MetisPriorityQueue *queue, Int capacity,
+                          Int maxgain);
+void METIS_PQueueReset_omp(MetisPriorityQueue *queue);
+void METIS_iincsort(Int n, Int *a);
+extern "C" int METIS_incint(const void *a, const void *b);
+// Shared bodies of the serial and parallel forms (`parallel` selects the
+// parallel set-up loops).
+void metis_pqueue_init(MetisControl *ctrl, MetisPriorityQueue *queue, Int capacity, Int maxgain,
+                       bool parallel);
+void metis_pqueue_reset(MetisPriorityQueue *queue, bool parallel);
+void metis_node_refine_one_sided(MetisControl *ctrl, MetisGraph *graph, float imbalance,
+                                 Int npasses, bool parallel);
+void metis_node_balance(MetisControl *ctrl, MetisGraph *graph, float imbalance, bool parallel);
+// nbrwgt of separator vertex v from its neighbours on side 0 and side 1.
+void metis_node_nbrwgt(MetisGraph *graph, Int v);
+// Balancing and refinement of one level of the node-separator uncoarsening.
+void metis_node_refine_level(MetisControl *ctrl, MetisGraph *graph, float imbalance);
+// Node-bisection layout of rdata in the block p.
+void metis_node_rdata_layout(MetisGraph *graph, Int *p);
+Int metis_node_rdata_words(Int nvert);
+// Two-queue refinement whose side limit follows the current weights.
+void FM_2WayNodeRefine2(MetisControl *ctrl, MetisGraph *graph, float imbalance, Int npasses);
+
+// ---- pool variants of the node-separator uncoarsening (no caller) ----
+Int METIS_Refine2WayNode_modified(MetisControl *ctrl, MetisGraph *finest, MetisGraph *graph,
+                                  float imbalance);
+Int METIS_Project2WayNodePartition_modified(MetisControl *ctrl, MetisGraph *graph);
+Int METIS_Allocate2WayNodePartitionMemory_modified(MetisControl *ctrl, MetisGraph *graph);
+Int METIS_Project2WayNodePartition_modified_omp(MetisControl *ctrl, MetisGraph *graph);
+
+// ---- coarse graphs with float weights (nvwgt) or vertex sizes (vvolume) ----
+MetisGraph *metis_setup_coarse_weighted(MetisGraph *graph, Int cnvert, Int withvolume);
+void metis_readjust_weighted(MetisGraph *graph, MetisGraph *cgraph);
+// Coarse vertex c of fine v and u (u = v: alone): nvwgt and vvolume sums.
+void metis_coarse_add_weights(const MetisGraph *graph, MetisGraph *cgraph, Int c, Int v, Int u);
+// A pair v, u within vwgtlimit; graphs with float weights have no limit.
+inline bool metis_pair_fits(const MetisControl *ctrl, const MetisGraph *g, Int v, Int u) {
+    return g->vwgt == nullptr || g->vwgt[v] + g->vwgt[u] <= ctrl->vwgtlimit;
+}
+
+// ---- recursive partitioning into parts (no caller in the library) ----
+Int METIS_MlevelRecursiveBisection(MetisControl *ctrl, MetisGraph *graph, Int nparts, Int *part,
+                                   float *fractions, float imbalance, Int firstpart);
+void METIS_SplitGraphPart(MetisControl *ctrl, MetisGraph *graph, MetisGraph *half0,
+                          MetisGraph *half1);
+
 // ---- memory pool (used only by routines without a caller) ----
 Int *METIS_idxgraph_malloc(MetisControl *ctrl, Int n);
 void *METIS_graph_malloc(MetisControl *ctrl, Int nbytes);

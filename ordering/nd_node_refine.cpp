@@ -161,6 +161,8 @@ void end_pass(const MetisControl *ctrl, MetisGraph *g, Int m, const PassBest &b,
 
 }  // namespace
 
+void metis_node_nbrwgt(MetisGraph *g, Int v) { node_nbrwgt(g, v); }
+
 Int METIS_ComputeMaxNodeGain(Int nvert, const Int *adjstart, const Int *adjlist, const Int *vwgt) {
     Int best = 0;
     for (Int v = 0; v < nvert; ++v) {
@@ -171,18 +173,29 @@ Int METIS_ComputeMaxNodeGain(Int nvert, const Int *adjstart, const Int *adjlist,
     return best;
 }
 
-void METIS_Allocate2WayNodePartitionMemory(MetisControl *, MetisGraph *g) {
+Int metis_node_rdata_words(Int n) { return 5 * n + 3 + (3 * n + 3) % 2; }
+
+void metis_node_rdata_layout(MetisGraph *g, Int *p) {
     const Int n = g->nvert;
     const Int spare = (3 * n + 3) % 2;
-    g->rdata = METIS_idxmalloc(5 * n + 3 + spare, "Allocate2WayPartitionMemory: rdata");
-    g->sidewgt = g->rdata;
-    g->side = g->rdata + 3;
-    g->boundpos = g->rdata + n + 3;
-    g->boundlist = g->rdata + 2 * n + 3;
-    g->nodeinfo = reinterpret_cast<MetisNodeInfo *>(g->rdata + 3 * n + 3 + spare);
+    g->rdata = p;
+    g->sidewgt = p;
+    g->side = p + 3;
+    g->boundpos = p + n + 3;
+    g->boundlist = p + 2 * n + 3;
+    g->nodeinfo = reinterpret_cast<MetisNodeInfo *>(p + 3 * n + 3 + spare);
 }
 
-void METIS_Compute2WayNodePartitionParams(MetisControl *, MetisGraph *g) {
+void METIS_Allocate2WayNodePartitionMemory(MetisControl *, MetisGraph *g) {
+    metis_node_rdata_layout(
+        g, METIS_idxmalloc(metis_node_rdata_words(g->nvert), "Allocate2WayPartitionMemory: rdata"));
+}
+
+void METIS_Compute2WayNodePartitionParams(MetisControl *ctrl, MetisGraph *g) {
+    if (metis_hand_over(ctrl, g)) {
+        METIS_Compute2WayNodePartitionParams_omp(ctrl, g);
+        return;
+    }
     const Int n = g->nvert;
     Int *sw = g->sidewgt;
     sw[0] = sw[1] = sw[2] = 0;
@@ -207,26 +220,30 @@ void METIS_Project2WayNodePartition(MetisControl *ctrl, MetisGraph *g) {
     METIS_Compute2WayNodePartitionParams(ctrl, g);
 }
 
+void metis_node_refine_level(MetisControl *ctrl, MetisGraph *g, float imbalance) {
+    metis_tstart(ctrl, ctrl->refinetimer);
+    if (ctrl->refinetype != 15) METIS_FM_2WayNodeBalance(ctrl, g, imbalance);
+    switch (ctrl->refinetype) {
+    case 1: METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8); break;
+    case 2: METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8); break;
+    case 3:
+        METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8);
+        METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8);
+        break;
+    case 4:
+        METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8);
+        METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8);
+        break;
+    case 5: METIS_FM_2WayNodeRefineEqWgt(ctrl, g, 8); break;
+    default: break;
+    }
+    metis_tstop(ctrl, ctrl->refinetimer);
+}
+
 void METIS_Refine2WayNode(MetisControl *ctrl, MetisGraph *finest, MetisGraph *g, float imbalance) {
     metis_tstart(ctrl, ctrl->uncoarsentimer);
     for (;;) {
-        metis_tstart(ctrl, ctrl->refinetimer);
-        if (ctrl->refinetype != 15) METIS_FM_2WayNodeBalance(ctrl, g, imbalance);
-        switch (ctrl->refinetype) {
-        case 1: METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8); break;
-        case 2: METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8); break;
-        case 3:
-            METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8);
-            METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8);
-            break;
-        case 4:
-            METIS_FM_2WayNodeRefine_OneSided(ctrl, g, imbalance, 8);
-            METIS_FM_2WayNodeRefine(ctrl, g, imbalance, 8);
-            break;
-        case 5: METIS_FM_2WayNodeRefineEqWgt(ctrl, g, 8); break;
-        default: break;
-        }
-        metis_tstop(ctrl, ctrl->refinetimer);
+        metis_node_refine_level(ctrl, g, imbalance);
         if (g == finest) break;
         g = g->nextfiner;
         metis_tstart(ctrl, ctrl->projecttimer);
@@ -238,9 +255,12 @@ void METIS_Refine2WayNode(MetisControl *ctrl, MetisGraph *finest, MetisGraph *g,
 
 namespace {
 
-// Two-queue refinement; `eqwgt` selects the variant without maxside that
-// always feeds the lighter side.
-void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses, bool eqwgt) {
+// Two-queue refinement. EqWgt: no maxside, the lighter side is fed; Current:
+// maxside follows the current weights before every move.
+enum class SideLimit { Fixed, EqWgt, Current };
+
+void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses, SideLimit limit) {
+    const bool eqwgt = limit == SideLimit::EqWgt;
     const Int n = g->nvert;
     const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
     Int *sw = g->sidewgt;
@@ -257,7 +277,7 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
     // after it moved out), so this record holds 2n entries.
     Int *mind = METIS_idxmalloc(2 * n, "FM_2WayNodeRefine: mind");
     print_partitions(ctrl, g, "Partitions: [%6lld %6lld] Nv-Nb[%6lld %6lld]. ISep: %6lld\n");
-    const Int maxside = maxside_of(g, imbalance);
+    Int maxside = maxside_of(g, imbalance);
     for (Int pass = 0; pass < npasses; ++pass) {
         METIS_idxset(n, -1, moved);
         METIS_PQueueReset(&q[0]);
@@ -272,6 +292,8 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
         mptr[0] = 0;
         Int nmind = 0, m = 0;
         for (; m < n; ++m) {
+            if (limit == SideLimit::Current)
+                maxside = static_cast<Int>(static_cast<float>(sw[0] + sw[1] + sw[2] / 2) * imbalance * 0.5f);
             const Int u[2] = {METIS_PQueueSeeMax(&q[0]), METIS_PQueueSeeMax(&q[1])};
             Int to;
             if (eqwgt) {
@@ -344,21 +366,36 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
 }  // namespace
 
 void METIS_FM_2WayNodeRefine(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses) {
-    node_refine_two(ctrl, g, imbalance, npasses, false);
+    node_refine_two(ctrl, g, imbalance, npasses, SideLimit::Fixed);
+}
+
+void FM_2WayNodeRefine2(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses) {
+    node_refine_two(ctrl, g, imbalance, npasses, SideLimit::Current);
 }
 
 void METIS_FM_2WayNodeRefineEqWgt(MetisControl *ctrl, MetisGraph *g, Int npasses) {
-    node_refine_two(ctrl, g, 1.0f, npasses, true);
+    node_refine_two(ctrl, g, 1.0f, npasses, SideLimit::EqWgt);
 }
 
 void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float imbalance,
                                       Int npasses) {
+    if (metis_hand_over(ctrl, g))
+        METIS_FM_2WayNodeRefine_OneSided_omp(ctrl, g, imbalance, npasses);
+    else
+        metis_node_refine_one_sided(ctrl, g, imbalance, npasses, false);
+}
+
+void metis_node_refine_one_sided(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npasses,
+                                 bool parallel) {
     const Int n = g->nvert;
     const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
     Int *sw = g->sidewgt;
     MetisNodeInfo *ni = g->nodeinfo;
     MetisPriorityQueue queue;
-    METIS_PQueueInit(ctrl, &queue, n, METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt));
+    metis_pqueue_init(ctrl, &queue, n,
+                      parallel ? METIS_ComputeMaxNodeGain_omp(n, adjstart, adjlist, vwgt, ctrl->threadcount)
+                               : METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt),
+                      parallel);
     Int *perm = METIS_idxwspacemalloc(ctrl, n);
     Int *swaps = METIS_idxwspacemalloc(ctrl, n);
     Int *mptr = METIS_idxwspacemalloc(ctrl, n + 1);
@@ -369,7 +406,7 @@ void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float i
     for (Int pass = 0; pass < npasses; ++pass) {
         const Int other = t, to = 1 - t;
         t = to;
-        METIS_PQueueReset(&queue);
+        metis_pqueue_reset(&queue, parallel);
         const Int initial = g->cutweight;
         PassBest b{initial, -1, metis_iabs(sw[0] - sw[1])};
         const Int nb = g->nbound;
@@ -409,6 +446,13 @@ void METIS_FM_2WayNodeRefine_OneSided(MetisControl *ctrl, MetisGraph *g, float i
 }
 
 void METIS_FM_2WayNodeBalance(MetisControl *ctrl, MetisGraph *g, float imbalance) {
+    if (metis_hand_over(ctrl, g))
+        METIS_FM_2WayNodeBalance_omp(ctrl, g, imbalance);
+    else
+        metis_node_balance(ctrl, g, imbalance, false);
+}
+
+void metis_node_balance(MetisControl *ctrl, MetisGraph *g, float imbalance, bool parallel) {
     const Int n = g->nvert;
     const Int *adjstart = g->adjstart, *adjlist = g->adjlist, *vwgt = g->vwgt;
     Int *sw = g->sidewgt;
@@ -417,12 +461,20 @@ void METIS_FM_2WayNodeBalance(MetisControl *ctrl, MetisGraph *g, float imbalance
     if (diff < static_cast<Int>((static_cast<double>(imbalance) - 1.0) *
                                 static_cast<double>(sw[0] + sw[1])))
         return;
-    if (diff < 3 * METIS_idxsum(n, vwgt) / n) return;
+    const Int total = parallel ? METIS_idxsum_omp(n, vwgt, ctrl->threadcount) : METIS_idxsum(n, vwgt);
+    if (diff < 3 * total / n) return;
     const Int to = sw[0] < sw[1] ? 0 : 1, other = 1 - to;
     MetisPriorityQueue queue;
-    METIS_PQueueInit(ctrl, &queue, n, METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt));
+    metis_pqueue_init(ctrl, &queue, n,
+                      parallel ? METIS_ComputeMaxNodeGain_omp(n, adjstart, adjlist, vwgt, ctrl->threadcount)
+                               : METIS_ComputeMaxNodeGain(n, adjstart, adjlist, vwgt),
+                      parallel);
     Int *perm = METIS_idxwspacemalloc(ctrl, n);
-    Int *moved = METIS_idxset(n, -1, METIS_idxwspacemalloc(ctrl, n));
+    Int *moved = METIS_idxwspacemalloc(ctrl, n);
+    if (parallel)
+        METIS_idxset_omp(n, -1, moved);
+    else
+        METIS_idxset(n, -1, moved);
     const Int nb = g->nbound;
     METIS_RandomPermute(nb, perm, 1);
     seed_queue(g, perm, nb, &queue, other);

@@ -4,6 +4,11 @@
 #include "ordering/nd_internal.h"
 
 void METIS_PQueueInit(MetisControl *ctrl, MetisPriorityQueue *q, Int capacity, Int maxgain) {
+    metis_pqueue_init(ctrl, q, capacity, maxgain, false);
+}
+
+void metis_pqueue_init(MetisControl *ctrl, MetisPriorityQueue *q, Int capacity, Int maxgain,
+                       bool parallel) {
     q->count = 0;
     q->capacity = capacity;
     q->nodes = nullptr;
@@ -15,7 +20,10 @@ void METIS_PQueueInit(MetisControl *ctrl, MetisPriorityQueue *q, Int capacity, I
         q->kind = 2;
         q->heap = reinterpret_cast<MetisHeapEntry *>(METIS_idxwspacemalloc(ctrl, 2 * capacity));
         q->heappos = METIS_idxwspacemalloc(ctrl, capacity);
-        METIS_idxset(capacity, -1, q->heappos);
+        if (parallel)
+            METIS_idxset_omp(capacity, -1, q->heappos);
+        else
+            METIS_idxset(capacity, -1, q->heappos);
         return;
     }
     q->kind = 1;
@@ -32,20 +40,26 @@ void METIS_PQueueInit(MetisControl *ctrl, MetisPriorityQueue *q, Int capacity, I
             nb * static_cast<Int>(sizeof(MetisQueueNode *)), "PQueueInit: queue->buckets"));
         q->ownsmemory = 1;
     }
+    MetisQueueNode *nodes = q->nodes;
+#pragma omp parallel for schedule(static) if (parallel)
     for (Int i = 0; i < capacity; ++i) {
-        q->nodes[i].vertex = i;
-        q->nodes[i].prev = q->nodes[i].next = nullptr;
+        nodes[i].vertex = i;
+        nodes[i].prev = nodes[i].next = nullptr;
     }
     for (Int i = 0; i < nb; ++i) q->buckets[i] = nullptr;
     q->buckets += maxgain;
     q->maxbucket = -maxgain;
 }
 
-void METIS_PQueueReset(MetisPriorityQueue *q) {
+void METIS_PQueueReset(MetisPriorityQueue *q) { metis_pqueue_reset(q, false); }
+
+void metis_pqueue_reset(MetisPriorityQueue *q, bool parallel) {
     q->count = 0;
     if (q->kind == 1) {
         q->maxbucket = -q->negspan;
         for (Int g = -q->negspan; g <= q->posspan; ++g) q->buckets[g] = nullptr;
+    } else if (parallel) {
+        METIS_idxset_omp(q->capacity, -1, q->heappos);
     } else {
         METIS_idxset(q->capacity, -1, q->heappos);
     }

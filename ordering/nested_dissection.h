@@ -43,4 +43,25 @@ korvane::Int METIS_EdgeND(korvane::Int *n, korvane::Int *adjstart, korvane::Int 
 korvane::Int METIS_NodeWND(korvane::Int *n, korvane::Int *adjstart, korvane::Int *adjlist,
                            korvane::Int *vwgt, korvane::Int *numbering, korvane::Int *options,
                            korvane::Int *perm, korvane::Int *iperm);
+
+// Recursive bisection into nparts parts: part[v] = part of vertex v (1-based
+// when *numbering is 1, as the graph). weightflag bit 0x1: ewgt given, bit
+// 0x2: vwgt given (else unit weights). fractions: the wanted share of the
+// total vertex weight per part (nparts floats summing to 1); the plain form
+// uses 1/nparts each. options[0] = 0 takes the defaults, else options[1..4]
+// set the coarsening, initial-partition and refinement schemes and the debug
+// bits. *cut = weight of the edges between different parts. Result 0, or -1
+// when the run stopped on an error.
+korvane::Int METIS_PartGraphRecursive(korvane::Int *n, korvane::Int *adjstart,
+                                      korvane::Int *adjlist, korvane::Int *vwgt,
+                                      korvane::Int *ewgt, korvane::Int *weightflag,
+                                      korvane::Int *numbering, korvane::Int *nparts,
+                                      korvane::Int *options, korvane::Int *cut,
+                                      korvane::Int *part);
+korvane::Int METIS_WPartGraphRecursive(korvane::Int *n, korvane::Int *adjstart,
+                                       korvane::Int *adjlist, korvane::Int *vwgt,
+                                       korvane::Int *ewgt, korvane::Int *weightflag,
+                                       korvane::Int *numbering, korvane::Int *nparts,
+                                       float *fractions, korvane::Int *options,
+                                       korvane::Int *cut, korvane::Int *part);
 }
