@@ -204,15 +204,17 @@ namespace {
 constexpr Int kMask = 2047;
 
 // Adds weight w to the coarse edge to k of the list cadj/cew (cnt entries),
-// appending the edge when it is new. table[k & kMask] holds the position of
-// the last edge added in that slot; other edges of the slot are searched.
-inline void masked_add(Int *table, Int *cadj, Int *cew, Int &cnt, Int k, Int w) {
+// appending the edge when it is new. table[k & kMask] holds the position,
+// counted from `base`, of the last edge added in that slot (a value below
+// base is left from an earlier list: the slot is empty); other edges of the
+// slot are searched.
+inline void masked_add(Int *table, Int base, Int *cadj, Int *cew, Int &cnt, Int k, Int w) {
     const Int slot = k & kMask;
-    const Int t = table[slot];
-    if (t == -1) {
+    const Int t = table[slot] - base;
+    if (t < 0) {
         cadj[cnt] = k;
         cew[cnt] = w;
-        table[slot] = cnt++;
+        table[slot] = base + cnt++;
     } else if (cadj[t] == k) {
         cew[t] += w;
     } else {
@@ -226,10 +228,11 @@ inline void masked_add(Int *table, Int *cadj, Int *cew, Int &cnt, Int k, Int w) 
     }
 }
 
-// Position of the edge to c in the list (table indexed as in masked_add), or -1.
-inline Int masked_find(const Int *table, const Int *cadj, Int cnt, Int c) {
-    const Int p = table[c & kMask];
-    if (p == -1 || cadj[p] == c) return p;
+// Position of the edge to c in the list (table as in masked_add), or -1.
+inline Int masked_find(const Int *table, Int base, const Int *cadj, Int cnt, Int c) {
+    const Int p = table[c & kMask] - base;
+    if (p < 0) return -1;
+    if (cadj[p] == c) return p;
     for (Int e = 0; e < cnt; ++e)
         if (cadj[e] == c) return e;
     return -1;
@@ -237,7 +240,9 @@ inline Int masked_find(const Int *table, const Int *cadj, Int cnt, Int c) {
 
 // Contraction of the pairs in the visiting order `order`. `mapped(j)` is the
 // coarse vertex of fine adjacency entry j. The table of edge positions has
-// kMask + 1 slots when `masked` (see masked_add), else one per coarse vertex.
+// kMask + 1 slots when `masked` (see masked_add), else one per coarse vertex;
+// it holds positions in the coarse adjacency, so an entry below the start of
+// the current list is stale and the table needs no clearing between lists.
 // Without edge weights (`unit`) every fine vertex and edge weighs 1.
 template <bool unit, bool masked, class Mapped>
 void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *partner, const Int *order,
@@ -261,13 +266,13 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
             for (Int j = adjstart[x]; j < adjstart[x + 1]; ++j) {
                 const Int k = mapped(j), w = unit ? 1 : ewgt[j];
                 if (masked) {
-                    masked_add(table, cadj, cew, cnt, k, w);
-                } else if (table[k] == -1) {
+                    masked_add(table, total, cadj, cew, cnt, k, w);
+                } else if (table[k] < total) {
                     cadj[cnt] = k;
                     cew[cnt] = w;
-                    table[k] = cnt++;
+                    table[k] = total + cnt++;
                 } else {
-                    cew[table[k]] += w;
+                    cew[table[k] - total] += w;
                 }
             }
         };
@@ -288,15 +293,17 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
             }
             add_list(u);
             // the edge of c to itself, formed by an edge between u and v
-            const Int p = masked ? masked_find(table, cadj, cnt, c) : table[c];
+            const Int p = masked ? masked_find(table, total, cadj, cnt, c)
+                                 : (table[c] < total ? -1 : table[c] - total);
             if (p != -1) {
                 cg->wdegree[c] -= cew[p];
                 --cnt;
                 cadj[p] = cadj[cnt];
                 cew[p] = cew[cnt];
+                // position total + cnt starts the next list: no entry may keep it
+                if (table[slot(cadj[p])] == total + cnt) table[slot(cadj[p])] = -1;
             }
         }
-        for (Int e = 0; e < cnt; ++e) table[slot(cadj[e])] = -1;
         table[slot(c)] = -1;
         total += cnt;
         cadjstart[++c] = total;

@@ -42,13 +42,14 @@ void METIS_PQueueInit(MetisControl *ctrl, MetisPriorityQueue *q, Int capacity, I
 }
 
 void METIS_PQueueReset(MetisPriorityQueue *q) {
-    q->count = 0;
     if (q->kind == 1) {
         q->maxbucket = -q->negspan;
         for (Int g = -q->negspan; g <= q->posspan; ++g) q->buckets[g] = nullptr;
     } else {
-        METIS_idxset(q->capacity, -1, q->heappos);
+        // heappos is -1 for every vertex off the heap: clear the ones still on it
+        for (Int i = 0; i < q->count; ++i) q->heappos[q->heap[i].vertex] = -1;
     }
+    q->count = 0;
 }
 
 void METIS_PQueueFree(MetisControl *ctrl, MetisPriorityQueue *q) {
