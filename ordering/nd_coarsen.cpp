@@ -253,12 +253,28 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
     const Int tablesize = masked ? kMask + 1 : cnvert;
     Int *table = METIS_idxset(tablesize, -1, METIS_idxwspacemalloc(ctrl, tablesize));
     auto slot = [](Int k) { return masked ? k & kMask : k; };
+    // Coarse vertex c is built from the first of its fine vertices in the
+    // visiting order (the matchings number the coarse vertices in that
+    // order). Listing these first, in one backward sweep without branches,
+    // lets the main loop run over c and fetch its vertices' data ahead.
+    Int *first = METIS_idxwspacemalloc(ctrl, cnvert);
+    for (Int i = n - 1; i >= 0; --i) first[cmap[order[i]]] = order[i];
+    const Int *vwgt = graph->vwgt, *wdegree = graph->wdegree;
+    constexpr Int ahead = 8;
     Int *cadjstart = cg->adjstart;
     cadjstart[0] = 0;
-    Int c = 0, total = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (cmap[v] != c) continue;
+    Int total = 0;
+    for (Int c = 0; c < cnvert; ++c) {
+        if (c + ahead < cnvert) {
+            const Int w = first[c + ahead];
+            __builtin_prefetch(adjstart + w);
+            __builtin_prefetch(partner + w);
+            if (!unit) {
+                __builtin_prefetch(vwgt + w);
+                __builtin_prefetch(wdegree + w);
+            }
+        }
+        const Int v = first[c];
         const Int u = partner[v];
         Int *cadj = cg->adjlist + total, *cew = cg->ewgt + total;
         Int cnt = 0;
@@ -280,16 +296,16 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
             cg->vwgt[c] = (u == v) ? 1 : 2;
             cg->wdegree[c] = adjstart[v + 1] - adjstart[v];
         } else {
-            cg->vwgt[c] = graph->vwgt[v];
-            cg->wdegree[c] = graph->wdegree[v];
+            cg->vwgt[c] = vwgt[v];
+            cg->wdegree[c] = wdegree[v];
         }
         add_list(v);
         if (u != v) {
             if (unit) {
                 cg->wdegree[c] += adjstart[u + 1] - adjstart[u];
             } else {
-                cg->vwgt[c] += graph->vwgt[u];
-                cg->wdegree[c] += graph->wdegree[u];
+                cg->vwgt[c] += vwgt[u];
+                cg->wdegree[c] += wdegree[u];
             }
             add_list(u);
             // the edge of c to itself, formed by an edge between u and v
@@ -306,11 +322,12 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
         }
         table[slot(c)] = -1;
         total += cnt;
-        cadjstart[++c] = total;
+        cadjstart[c + 1] = total;
     }
     cg->nadj = total;
     METIS_ReAdjustMemory(graph, cg, 0);
     metis_tstop(ctrl, ctrl->contracttimer);
+    METIS_idxwspacefree(ctrl, cnvert);
     METIS_idxwspacefree(ctrl, tablesize);
 }
 
@@ -331,8 +348,12 @@ void METIS_CreateCoarseGraph(MetisControl *ctrl, MetisGraph *graph, Int cnvert, 
 void METIS_CreateCoarseGraphNoMask(MetisControl *ctrl, MetisGraph *graph, Int cnvert,
                                    Int *partner, Int *order) {
     metis_tstart(ctrl, ctrl->contracttimer);
+    // the coarse ends of all fine edges in one streaming pass: the visit in
+    // random order then waits on one load per edge less
+    Int *mapped = ctrl->workspace.auxbuffer;
     const Int *adjlist = graph->adjlist, *cmap = graph->coarsemap;
-    contract<false, false>(ctrl, graph, cnvert, partner, order, [adjlist, cmap](Int j) { return cmap[adjlist[j]]; });
+    for (Int j = 0; j < graph->nadj; ++j) mapped[j] = cmap[adjlist[j]];
+    contract<false, false>(ctrl, graph, cnvert, partner, order, [mapped](Int j) { return mapped[j]; });
 }
 
 void METIS_CreateCoarseGraph_NVW(MetisControl *ctrl, MetisGraph *graph, Int cnvert,
