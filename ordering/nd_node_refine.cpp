@@ -181,8 +181,21 @@ void end_pass(const MetisControl *ctrl, MetisGraph *g, Int m, const PassBest &b,
 }  // namespace
 
 Int METIS_ComputeMaxNodeGain(Int nvert, const Int *adjstart, const Int *adjlist, const Int *vwgt) {
+    // All vertices of one weight w >= 0 (a graph that is not coarsened):
+    // the largest sum is w times the largest degree, found without
+    // visiting the edges.
+    Int v = 1;
+    while (v < nvert && vwgt[v] == vwgt[0]) ++v;
+    if (nvert > 0 && v == nvert && vwgt[0] >= 0) {
+        Int maxdeg = 0;
+        for (Int u = 0; u < nvert; ++u) {
+            const Int d = adjstart[u + 1] - adjstart[u];
+            if (d > maxdeg) maxdeg = d;
+        }
+        return vwgt[0] * maxdeg;
+    }
     Int best = 0;
-    for (Int v = 0; v < nvert; ++v) {
+    for (v = 0; v < nvert; ++v) {
         Int s = 0;
         for (Int j = adjstart[v]; j < adjstart[v + 1]; ++j) s += vwgt[adjlist[j]];
         if (v == 0 || s > best) best = s;
