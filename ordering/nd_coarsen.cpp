@@ -209,15 +209,17 @@ namespace {
 constexpr Int kMask = 2047;
 
 // Adds weight w to the coarse edge to k of the list cadj/cew (cnt entries),
-// appending the edge when it is new. table[k & kMask] holds the position of
-// the last edge added in that slot; other edges of the slot are searched.
-inline void masked_add(Int *table, Int *cadj, Int *cew, Int &cnt, Int k, Int w) {
+// appending the edge when it is new. table[k & kMask] holds the position,
+// counted from `base`, of the last edge added in that slot (a value below
+// base is left from an earlier list: the slot is empty); other edges of the
+// slot are searched.
+inline void masked_add(Int *table, Int base, Int *cadj, Int *cew, Int &cnt, Int k, Int w) {
     const Int slot = k & kMask;
-    const Int t = table[slot];
-    if (t == -1) {
+    const Int t = table[slot] - base;
+    if (t < 0) {
         cadj[cnt] = k;
         cew[cnt] = w;
-        table[slot] = cnt++;
+        table[slot] = base + cnt++;
     } else if (cadj[t] == k) {
         cew[t] += w;
     } else {
@@ -231,10 +233,11 @@ inline void masked_add(Int *table, Int *cadj, Int *cew, Int &cnt, Int k, Int w) 
     }
 }
 
-// Position of the edge to c in the list (table indexed as in masked_add), or -1.
-inline Int masked_find(const Int *table, const Int *cadj, Int cnt, Int c) {
-    const Int p = table[c & kMask];
-    if (p == -1 || cadj[p] == c) return p;
+// Position of the edge to c in the list (table as in masked_add), or -1.
+inline Int masked_find(const Int *table, Int base, const Int *cadj, Int cnt, Int c) {
+    const Int p = table[c & kMask] - base;
+    if (p < 0) return -1;
+    if (cadj[p] == c) return p;
     for (Int e = 0; e < cnt; ++e)
         if (cadj[e] == c) return e;
     return -1;
@@ -242,7 +245,9 @@ inline Int masked_find(const Int *table, const Int *cadj, Int cnt, Int c) {
 
 // Contraction of the pairs in the visiting order `order`. `mapped(j)` is the
 // coarse vertex of fine adjacency entry j. The table of edge positions has
-// kMask + 1 slots when `masked` (see masked_add), else one per coarse vertex.
+// kMask + 1 slots when `masked` (see masked_add), else one per coarse vertex;
+// it holds positions in the coarse adjacency, so an entry below the start of
+// the current list is stale and the table needs no clearing between lists.
 // Without edge weights (`unit`) every fine vertex and edge weighs 1.
 template <bool unit, bool masked, class Mapped>
 void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *partner, const Int *order,
@@ -255,12 +260,28 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
     const Int tablesize = masked ? kMask + 1 : cnvert;
     Int *table = METIS_idxset(tablesize, -1, METIS_idxwspacemalloc(ctrl, tablesize));
     auto slot = [](Int k) { return masked ? k & kMask : k; };
+    // Coarse vertex c is built from the first of its fine vertices in the
+    // visiting order (the matchings number the coarse vertices in that
+    // order). Listing these first, in one backward sweep without branches,
+    // lets the main loop run over c and fetch its vertices' data ahead.
+    Int *first = METIS_idxwspacemalloc(ctrl, cnvert);
+    for (Int i = n - 1; i >= 0; --i) first[cmap[order[i]]] = order[i];
+    const Int *vwgt = graph->vwgt, *wdegree = graph->wdegree;
+    constexpr Int ahead = 8;
     Int *cadjstart = cg->adjstart;
     cadjstart[0] = 0;
-    Int c = 0, total = 0;
-    for (Int i = 0; i < n; ++i) {
-        const Int v = order[i];
-        if (cmap[v] != c) continue;
+    Int total = 0;
+    for (Int c = 0; c < cnvert; ++c) {
+        if (c + ahead < cnvert) {
+            const Int w = first[c + ahead];
+            __builtin_prefetch(adjstart + w);
+            __builtin_prefetch(partner + w);
+            if (!unit) {
+                if (vwgt != nullptr) __builtin_prefetch(vwgt + w);
+                __builtin_prefetch(wdegree + w);
+            }
+        }
+        const Int v = first[c];
         const Int u = partner[v];
         Int *cadj = cg->adjlist + total, *cew = cg->ewgt + total;
         Int cnt = 0;
@@ -268,13 +289,13 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
             for (Int j = adjstart[x]; j < adjstart[x + 1]; ++j) {
                 const Int k = mapped(j), w = unit ? 1 : ewgt[j];
                 if (masked) {
-                    masked_add(table, cadj, cew, cnt, k, w);
-                } else if (table[k] == -1) {
+                    masked_add(table, total, cadj, cew, cnt, k, w);
+                } else if (table[k] < total) {
                     cadj[cnt] = k;
                     cew[cnt] = w;
-                    table[k] = cnt++;
+                    table[k] = total + cnt++;
                 } else {
-                    cew[table[k]] += w;
+                    cew[table[k] - total] += w;
                 }
             }
         };
@@ -282,8 +303,8 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
             cg->vwgt[c] = (u == v) ? 1 : 2;
             cg->wdegree[c] = adjstart[v + 1] - adjstart[v];
         } else {
-            if (cg->vwgt != nullptr) cg->vwgt[c] = graph->vwgt[v];
-            cg->wdegree[c] = graph->wdegree[v];
+            if (cg->vwgt != nullptr) cg->vwgt[c] = vwgt[v];
+            cg->wdegree[c] = wdegree[v];
         }
         if (weighted) metis_coarse_add_weights(graph, cg, c, v, u);
         add_list(v);
@@ -291,27 +312,30 @@ void contract(MetisControl *ctrl, MetisGraph *graph, Int cnvert, const Int *part
             if (unit) {
                 cg->wdegree[c] += adjstart[u + 1] - adjstart[u];
             } else {
-                if (cg->vwgt != nullptr) cg->vwgt[c] += graph->vwgt[u];
-                cg->wdegree[c] += graph->wdegree[u];
+                if (cg->vwgt != nullptr) cg->vwgt[c] += vwgt[u];
+                cg->wdegree[c] += wdegree[u];
             }
             add_list(u);
             // the edge of c to itself, formed by an edge between u and v
-            const Int p = masked ? masked_find(table, cadj, cnt, c) : table[c];
+            const Int p = masked ? masked_find(table, total, cadj, cnt, c)
+                                 : (table[c] < total ? -1 : table[c] - total);
             if (p != -1) {
                 cg->wdegree[c] -= cew[p];
                 --cnt;
                 cadj[p] = cadj[cnt];
                 cew[p] = cew[cnt];
+                // position total + cnt starts the next list: no entry may keep it
+                if (table[slot(cadj[p])] == total + cnt) table[slot(cadj[p])] = -1;
             }
         }
-        for (Int e = 0; e < cnt; ++e) table[slot(cadj[e])] = -1;
         table[slot(c)] = -1;
         total += cnt;
-        cadjstart[++c] = total;
+        cadjstart[c + 1] = total;
     }
     cg->nadj = total;
     METIS_ReAdjustMemory(graph, cg, withvolume);
     metis_tstop(ctrl, ctrl->contracttimer);
+    METIS_idxwspacefree(ctrl, cnvert);
     METIS_idxwspacefree(ctrl, tablesize);
 }
 
@@ -332,8 +356,12 @@ void METIS_CreateCoarseGraph(MetisControl *ctrl, MetisGraph *graph, Int cnvert, 
 void METIS_CreateCoarseGraphNoMask(MetisControl *ctrl, MetisGraph *graph, Int cnvert,
                                    Int *partner, Int *order) {
     metis_tstart(ctrl, ctrl->contracttimer);
+    // the coarse ends of all fine edges in one streaming pass: the visit in
+    // random order then waits on one load per edge less
+    Int *mapped = ctrl->workspace.auxbuffer;
     const Int *adjlist = graph->adjlist, *cmap = graph->coarsemap;
-    contract<false, false>(ctrl, graph, cnvert, partner, order, [adjlist, cmap](Int j) { return cmap[adjlist[j]]; });
+    for (Int j = 0; j < graph->nadj; ++j) mapped[j] = cmap[adjlist[j]];
+    contract<false, false>(ctrl, graph, cnvert, partner, order, [mapped](Int j) { return mapped[j]; });
 }
 
 void METIS_CreateCoarseGraph_NVW(MetisControl *ctrl, MetisGraph *graph, Int cnvert,

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/alloc.h"
 #include "ordering/nd_internal.h"
@@ -141,6 +142,11 @@ Int *METIS_ismalloc(Int n, Int value, const char *label) {
 }
 
 Int *METIS_idxset(Int n, Int value, Int *x) {
+    if (n <= 0) return x;
+    if (value == 0 || value == -1) {  // every byte the same: a byte fill
+        std::memset(x, value == 0 ? 0 : 0xff, static_cast<size_t>(n) * sizeof(Int));
+        return x;
+    }
     for (Int i = 0; i < n; ++i) x[i] = value;
     return x;
 }

@@ -11,12 +11,14 @@ namespace {
 
 // nbrwgt of v from its neighbours on side 0 and side 1.
 inline void node_nbrwgt(MetisGraph *g, Int v) {
-    MetisNodeInfo &ni = g->nodeinfo[v];
-    ni.nbrwgt[0] = ni.nbrwgt[1] = 0;
+    const Int *adjlist = g->adjlist, *side = g->side, *vwgt = g->vwgt;
+    Int nw[3] = {0, 0, 0};  // nw[2] takes the separator neighbours and is dropped
     for (Int j = g->adjstart[v]; j < g->adjstart[v + 1]; ++j) {
-        const Int k = g->adjlist[j];
-        if (g->side[k] != 2) ni.nbrwgt[g->side[k]] += g->vwgt[k];
+        const Int k = adjlist[j];
+        nw[side[k]] += vwgt[k];
     }
+    g->nodeinfo[v].nbrwgt[0] = nw[0];
+    g->nodeinfo[v].nbrwgt[1] = nw[1];
 }
 
 inline Int movelimit_of(const MetisControl *ctrl, Int nb) {
@@ -35,6 +37,7 @@ void roll_back(MetisGraph *g, Int nmoves, Int bestorder, const Int *swaps, const
                const Int *mind) {
     Int *side = g->side, *sw = g->sidewgt;
     const Int *vwgt = g->vwgt, *adjstart = g->adjstart, *adjlist = g->adjlist;
+    MetisNodeInfo *ni = g->nodeinfo;
     for (Int m = nmoves - 1; m > bestorder; --m) {
         const Int h = swaps[m];
         const Int to = side[h], other = 1 - to;
@@ -42,20 +45,28 @@ void roll_back(MetisGraph *g, Int nmoves, Int bestorder, const Int *swaps, const
         sw[to] -= vwgt[h];
         side[h] = 2;
         metis_bnd_insert(g, h);
-        node_nbrwgt(g, h);
+        // one sweep: h's weights towards the sides, and h leaves the side
+        // weights of its separator neighbours
+        const Int wh = vwgt[h];
+        Int nw[2] = {0, 0};
         for (Int j = adjstart[h]; j < adjstart[h + 1]; ++j) {
-            const Int k = adjlist[j];
-            if (side[k] == 2) g->nodeinfo[k].nbrwgt[to] -= vwgt[h];
+            const Int k = adjlist[j], sk = side[k];
+            if (sk == 2)
+                ni[k].nbrwgt[to] -= wh;
+            else
+                nw[sk] += vwgt[k];
         }
+        ni[h].nbrwgt[0] = nw[0];
+        ni[h].nbrwgt[1] = nw[1];
         for (Int i = mptr[m]; i < mptr[m + 1]; ++i) {
-            const Int k = mind[i];
+            const Int k = mind[i], wk = vwgt[k];
             side[k] = other;
-            sw[other] += vwgt[k];
-            sw[2] -= vwgt[k];
+            sw[other] += wk;
+            sw[2] -= wk;
             metis_bnd_delete(g, k);
             for (Int j = adjstart[k]; j < adjstart[k + 1]; ++j) {
                 const Int kk = adjlist[j];
-                if (side[kk] == 2) g->nodeinfo[kk].nbrwgt[other] += vwgt[k];
+                if (side[kk] == 2) ni[kk].nbrwgt[other] += wk;
             }
         }
     }
@@ -136,15 +147,23 @@ void update_neighbours(MetisGraph *g, Int h, Int to, Raised raised, Lowered lowe
         } else if (side[k] == other) {
             metis_bnd_insert(g, k);
             side[k] = 2;
-            sw[other] -= vwgt[k];
-            node_nbrwgt(g, k);
+            const Int wk = vwgt[k];
+            sw[other] -= wk;
+            // one sweep: k's weights towards the sides, and k leaves the
+            // `other` weight of its separator neighbours
+            Int nw[2] = {0, 0};
             for (Int jj = adjstart[k]; jj < adjstart[k + 1]; ++jj) {
-                const Int kk = adjlist[jj];
-                if (side[kk] != 2) continue;
+                const Int kk = adjlist[jj], skk = side[kk];
+                if (skk != 2) {
+                    nw[skk] += vwgt[kk];
+                    continue;
+                }
                 const Int oldgain = vwgt[kk] - ni[kk].nbrwgt[other];
-                ni[kk].nbrwgt[other] -= vwgt[k];
+                ni[kk].nbrwgt[other] -= wk;
                 lowered(kk, oldgain, k);
             }
+            ni[k].nbrwgt[0] = nw[0];
+            ni[k].nbrwgt[1] = nw[1];
             pulled(k);
         }
     }
@@ -164,8 +183,21 @@ void end_pass(const MetisControl *ctrl, MetisGraph *g, Int m, const PassBest &b,
 void metis_node_nbrwgt(MetisGraph *g, Int v) { node_nbrwgt(g, v); }
 
 Int METIS_ComputeMaxNodeGain(Int nvert, const Int *adjstart, const Int *adjlist, const Int *vwgt) {
+    // All vertices of one weight w >= 0 (a graph that is not coarsened):
+    // the largest sum is w times the largest degree, found without
+    // visiting the edges.
+    Int v = 1;
+    while (v < nvert && vwgt[v] == vwgt[0]) ++v;
+    if (nvert > 0 && v == nvert && vwgt[0] >= 0) {
+        Int maxdeg = 0;
+        for (Int u = 0; u < nvert; ++u) {
+            const Int d = adjstart[u + 1] - adjstart[u];
+            if (d > maxdeg) maxdeg = d;
+        }
+        return vwgt[0] * maxdeg;
+    }
     Int best = 0;
-    for (Int v = 0; v < nvert; ++v) {
+    for (v = 0; v < nvert; ++v) {
         Int s = 0;
         for (Int j = adjstart[v]; j < adjstart[v + 1]; ++j) s += vwgt[adjlist[j]];
         if (v == 0 || s > best) best = s;
@@ -278,8 +310,12 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
     Int *mind = METIS_idxmalloc(2 * n, "FM_2WayNodeRefine: mind");
     print_partitions(ctrl, g, "Partitions: [%6lld %6lld] Nv-Nb[%6lld %6lld]. ISep: %6lld\n");
     Int maxside = maxside_of(g, imbalance);
+    METIS_idxset(n, -1, moved);
+    Int nmind = 0, m = 0;
     for (Int pass = 0; pass < npasses; ++pass) {
-        METIS_idxset(n, -1, moved);
+        // the previous pass marked only the vertices it moved or pulled in
+        for (Int i = 0; i < m; ++i) moved[swaps[i]] = -1;
+        for (Int i = 0; i < nmind; ++i) moved[mind[i]] = -1;
         METIS_PQueueReset(&q[0]);
         METIS_PQueueReset(&q[1]);
         const Int initial = g->cutweight;
@@ -290,7 +326,8 @@ void node_refine_two(MetisControl *ctrl, MetisGraph *g, float imbalance, Int npa
         seed_queue(g, perm, nb, &q[1], 0);
         const Int movelimit = movelimit_of(ctrl, nb);
         mptr[0] = 0;
-        Int nmind = 0, m = 0;
+        nmind = 0;
+        m = 0;
         for (; m < n; ++m) {
             if (limit == SideLimit::Current)
                 maxside = static_cast<Int>(static_cast<float>(sw[0] + sw[1] + sw[2] / 2) * imbalance * 0.5f);

@@ -54,15 +54,16 @@ void metis_pqueue_init(MetisControl *ctrl, MetisPriorityQueue *q, Int capacity, 
 void METIS_PQueueReset(MetisPriorityQueue *q) { metis_pqueue_reset(q, false); }
 
 void metis_pqueue_reset(MetisPriorityQueue *q, bool parallel) {
-    q->count = 0;
     if (q->kind == 1) {
         q->maxbucket = -q->negspan;
         for (Int g = -q->negspan; g <= q->posspan; ++g) q->buckets[g] = nullptr;
     } else if (parallel) {
         METIS_idxset_omp(q->capacity, -1, q->heappos);
     } else {
-        METIS_idxset(q->capacity, -1, q->heappos);
+        // heappos is -1 for every vertex off the heap: clear the ones still on it
+        for (Int i = 0; i < q->count; ++i) q->heappos[q->heap[i].vertex] = -1;
     }
+    q->count = 0;
 }
 
 void METIS_PQueueFree(MetisControl *ctrl, MetisPriorityQueue *q) {

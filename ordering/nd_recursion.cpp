@@ -198,12 +198,19 @@ void METIS_SplitGraphOrder(MetisControl *ctrl, MetisGraph *graph, MetisGraph *ha
         const Int s = side[v];
         if (s == 2) continue;
         MetisGraph *h = half[s];
+        Int *hadj = h->adjlist, *hew = h->ewgt;
         Int l = na[s];
         if (mark[v] == -1) {
-            for (Int j = adjstart[v]; j < adjstart[v + 1]; ++j) h->adjlist[l++] = adjlist[j];
+            for (Int j = adjstart[v]; j < adjstart[v + 1]; ++j) {
+                hadj[l] = rename[adjlist[j]];
+                hew[l++] = 1;
+            }
         } else {
             for (Int j = adjstart[v]; j < adjstart[v + 1]; ++j)
-                if (side[adjlist[j]] == s) h->adjlist[l++] = adjlist[j];
+                if (side[adjlist[j]] == s) {
+                    hadj[l] = rename[adjlist[j]];
+                    hew[l++] = 1;
+                }
         }
         h->vwgt[nv[s]] = graph->vwgt[v];
         h->label[nv[s]] = graph->label[v];
@@ -212,13 +219,8 @@ void METIS_SplitGraphOrder(MetisControl *ctrl, MetisGraph *graph, MetisGraph *ha
         h->adjstart[++nv[s]] = l;
     }
     for (Int s = 0; s < 2; ++s) {
-        MetisGraph *h = half[s];
-        for (Int j = 0; j < na[s]; ++j) {
-            h->ewgt[j] = 1;
-            h->adjlist[j] = rename[h->adjlist[j]];
-        }
-        h->nvert = nv[s];
-        h->nadj = na[s];
+        half[s]->nvert = nv[s];
+        half[s]->nadj = na[s];
     }
     METIS_idxwspacefree(ctrl, n);
     metis_tstop(ctrl, ctrl->splittimer);
@@ -252,19 +254,21 @@ Int METIS_SplitGraphOrderCC(MetisControl *ctrl, MetisGraph *graph, MetisGraph *s
             const Int v = list[j];
             const Int l0 = l;
             if (mark[v] == -1) {
-                for (Int k = adjstart[v]; k < adjstart[v + 1]; ++k) h->adjlist[l++] = adjlist[k];
+                for (Int k = adjstart[v]; k < adjstart[v + 1]; ++k) {
+                    h->adjlist[l] = rename[adjlist[k]];
+                    h->ewgt[l++] = 1;
+                }
             } else {
                 for (Int k = adjstart[v]; k < adjstart[v + 1]; ++k)
-                    if (side[adjlist[k]] != 2) h->adjlist[l++] = adjlist[k];
+                    if (side[adjlist[k]] != 2) {
+                        h->adjlist[l] = rename[adjlist[k]];
+                        h->ewgt[l++] = 1;
+                    }
             }
             h->vwgt[j] = graph->vwgt[v];
             h->label[j] = graph->label[v];
             h->wdegree[j] = l - l0;
             h->adjstart[j + 1] = l;
-        }
-        for (Int j = 0; j < l; ++j) {
-            h->ewgt[j] = 1;
-            h->adjlist[j] = rename[h->adjlist[j]];
         }
         h->nvert = cnt;
         h->nadj = l;
