@@ -70,8 +70,21 @@ void genqmd_(Int *n, Int *adjstart, Int *adjlist, Int *perm, Int *invperm, Int *
     const Int nn = *n;
     *nsubs = 0;
     if (nn <= 0) return;
-    Int *xadj = adjstart - 1, *perm1 = perm - 1, *inv = invperm - 1, *deg = degree - 1,
-        *mark1 = mark - 1, *rch = reachset - 1, *qsize = supersize - 1, *qlink = superlink - 1;
+    Int *xadj = adjstart - 1, *perm1 = perm - 1, *inv = invperm - 1, *deg = degree - 1, *rch = reachset - 1,
+        *qsize = supersize - 1, *qlink = superlink - 1;
+    // the markers live in a byte per node while the ordering runs and are
+    // handed back in mark at the end
+    struct ByteMarks {
+        signed char *m;
+        explicit ByteMarks(Int count) : m(korvane::alloc_array<signed char>(count, "genqmd:mark")) {}
+        ~ByteMarks() { FRee(m); }
+        ByteMarks(const ByteMarks &) = delete;
+        ByteMarks &operator=(const ByteMarks &) = delete;
+    } marks(nn);
+    signed char *bmark = marks.m, *mark1 = bmark - 1;
+    auto hand_back = [&] {
+        for (Int i = 0; i < nn; ++i) mark[i] = bmark[i];
+    };
 
     Int mindeg = nn;
     for (Int i = 1; i <= nn; ++i) {
@@ -114,7 +127,7 @@ void genqmd_(Int *n, Int *adjstart, Int *adjlist, Int *perm, Int *invperm, Int *
         *nsubs += deg[node];
         mark1[node] = 1;
         Int nreach = 0, nnbr = 0;
-        qmdrch_(&node, adjstart, adjlist, degree, mark, &nreach, reachset, &nnbr, nbrset);
+        korvane::qmd_reach(node, adjstart, adjlist, degree, bmark, &nreach, reachset, &nnbr, nbrset);
 
         // number the whole supernode
         for (Int x = node; x > 0; x = qlink[x]) {
@@ -131,8 +144,8 @@ void genqmd_(Int *n, Int *adjstart, Int *adjlist, Int *perm, Int *invperm, Int *
         }
 
         if (nreach > 0) {
-            qmdupd_(adjstart, adjlist, &nreach, reachset, degree, supersize, superlink, mark,
-                    reachset + nreach, nbrset + nnbr);
+            korvane::qmd_update(adjstart, adjlist, nreach, reachset, degree, supersize, superlink, bmark,
+                                reachset + nreach, nbrset + nnbr);
             mark1[node] = 0;
             for (Int k = 1; k <= nreach; ++k) {
                 const Int y = rch[k];
@@ -151,9 +164,12 @@ void genqmd_(Int *n, Int *adjstart, Int *adjlist, Int *perm, Int *invperm, Int *
                     search = inv[y];
                 }
             }
-            if (nnbr > 0) qmdqt_(&node, adjstart, adjlist, mark, &nreach, reachset, nbrset);
+            if (nnbr > 0) korvane::qmd_rewrite(node, adjstart, adjlist, bmark, nreach, reachset, nbrset);
         }
-        if (num >= nn) return;
+        if (num >= nn) {
+            hand_back();
+            return;
+        }
     }
 }
 
