@@ -58,7 +58,7 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
     R *u1 = work - 1, *v1 = work + n - 1, *sol1 = sol - 1;
 
     // v := rhs; a first level that is not the last reads rhs in place of v
-    if (nlev == 1)
+    if (nlev <= 1)
         for (Int i = 0; i < n; ++i) work[n + i] = rhs[i];
     Int J = 0;
     LevelRecordT<R> *lev = PRE;
