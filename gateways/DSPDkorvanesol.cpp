@@ -30,8 +30,9 @@ template <class R> Int apply_length(korvane::LevelRecordT<R> *first, const Facto
     return std::max<Int>(5 * n, 2 * n + work);
 }
 
-template <class R> void scale(double *v, const R *s, Int n) {
-    for (Int i = 0; i < n; ++i) v[i] *= static_cast<double>(s[i]);
+// dst(i) := src(i) s(i)
+template <class R> void scaled_copy(double *dst, const double *src, const R *s, Int n) {
+    for (Int i = 0; i < n; ++i) dst[i] = src[i] * static_cast<double>(s[i]);
 }
 
 void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -59,14 +60,12 @@ void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
     plhs[0] = mxCreateDoubleMatrix(n, 1, mxREAL);
     if (n == 0) return;
-    for (Int i = 0; i < n; ++i) rhs[i] = bp[i];
-    if (first->issingle) scale(rhs, reinterpret_cast<SLevelRecord *>(first)->rowscal, n);
-    else scale(rhs, first->rowscal, n);
+    if (first->issingle) scaled_copy(rhs, bp, reinterpret_cast<SLevelRecord *>(first)->rowscal, n);
+    else scaled_copy(rhs, bp, first->rowscal, n);
     DSPDAMGsol_internal(first, param, rhs, sol, work);
-    if (first->issingle) scale(sol, reinterpret_cast<SLevelRecord *>(first)->colscal, n);
-    else scale(sol, first->colscal, n);
     double *y = mxGetPr(plhs[0]);
-    for (Int i = 0; i < n; ++i) y[i] = sol[i];
+    if (first->issingle) scaled_copy(y, sol, reinterpret_cast<SLevelRecord *>(first)->colscal, n);
+    else scaled_copy(y, sol, first->colscal, n);
 }
 
 }  // namespace

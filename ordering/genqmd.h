@@ -41,3 +41,23 @@ void qmdmrg_(Int *adjstart, Int *adjlist, Int *degree, Int *supersize, Int *supe
 void qmdqt_(Int *root, Int *adjstart, Int *adjlist, Int *mark, Int *nreach, Int *reachset,
             Int *nbrset);
 }
+
+namespace korvane {
+
+// The four steps above with the marker array of any signed integer type
+// (its entries are -1, 0, 1 or 2): the entry points use Int, the ordering
+// itself a byte per node so that the markers stay in cache.
+template <class M>
+void qmd_reach(Int root, const Int *adjstart, const Int *adjlist, const Int *degree, M *mark, Int *nreach,
+               Int *reachset, Int *nnbr, Int *nbrset);
+template <class M>
+void qmd_update(const Int *adjstart, const Int *adjlist, Int nlist, const Int *list, Int *degree, Int *supersize,
+                Int *superlink, M *mark, Int *reachset, Int *nbrset);
+template <class M>
+void qmd_merge(const Int *adjstart, const Int *adjlist, Int *degree, Int *supersize, Int *superlink, M *mark,
+               Int deg0, Int nnbr, const Int *nbrset, Int *reachset, Int *overlap);
+template <class M>
+void qmd_rewrite(Int root, const Int *adjstart, Int *adjlist, const M *mark, Int nreach, const Int *reachset,
+                 const Int *nbrset);
+
+}  // namespace korvane

@@ -2,14 +2,16 @@
 // reach set of a node and the rewriting of the graph after an elimination.
 #include "ordering/genqmd.h"
 
-extern "C" {
+namespace korvane {
 
-void qmdrch_(Int *root, Int *adjstart, Int *adjlist, Int *degree, Int *mark, Int *nreach,
-             Int *reachset, Int *nnbr, Int *nbrset) {
-    Int *xadj = adjstart - 1, *adj = adjlist ? adjlist - 1 : nullptr, *deg = degree - 1, *mark1 = mark - 1,
-        *rch = reachset - 1, *nbr = nbrset - 1;
+template <class M>
+void qmd_reach(Int root, const Int *adjstart, const Int *adjlist, const Int *degree, M *mark, Int *nreach,
+               Int *reachset, Int *nnbr, Int *nbrset) {
+    const Int *xadj = adjstart - 1, *adj = adjlist ? adjlist - 1 : nullptr, *deg = degree - 1;
+    M *mark1 = mark - 1;
+    Int *rch = reachset - 1, *nbr = nbrset - 1;
     Int nr = 0, ne = 0;
-    for (Int j = xadj[*root]; j < xadj[*root + 1]; ++j) {
+    for (Int j = xadj[root]; j < xadj[root + 1]; ++j) {
         const Int v = adj[j];
         if (v == 0) break;
         if (mark1[v] != 0) continue;
@@ -42,12 +44,14 @@ void qmdrch_(Int *root, Int *adjstart, Int *adjlist, Int *degree, Int *mark, Int
     *nnbr = ne;
 }
 
-void qmdqt_(Int *root, Int *adjstart, Int *adjlist, Int *mark, Int *nreach, Int *reachset,
-            Int *nbrset) {
-    Int *xadj = adjstart - 1, *adj = adjlist ? adjlist - 1 : nullptr, *mark1 = mark - 1, *rch = reachset - 1,
-        *nbr = nbrset - 1;
-    const Int nr = *nreach;
-    Int irch = 0, inhd = 0, node = *root;
+template <class M>
+void qmd_rewrite(Int root, const Int *adjstart, Int *adjlist, const M *mark, Int nreach, const Int *reachset,
+                 const Int *nbrset) {
+    const Int *xadj = adjstart - 1, *rch = reachset - 1, *nbr = nbrset - 1;
+    Int *adj = adjlist ? adjlist - 1 : nullptr;
+    const M *mark1 = mark - 1;
+    const Int nr = nreach;
+    Int irch = 0, inhd = 0, node = root;
     // write the reach set into root's space, then into the absorbed spaces,
     // keeping the last slot of each space for the link to the next one
     while (true) {
@@ -74,10 +78,30 @@ rewired:
         if (mark1[y] < 0) continue;
         for (Int j = xadj[y]; j < xadj[y + 1]; ++j)
             if (mark1[adj[j]] < 0) {
-                adj[j] = *root;
+                adj[j] = root;
                 break;
             }
     }
+}
+
+template void qmd_reach<Int>(Int, const Int *, const Int *, const Int *, Int *, Int *, Int *, Int *, Int *);
+template void qmd_reach<signed char>(Int, const Int *, const Int *, const Int *, signed char *, Int *, Int *, Int *,
+                                     Int *);
+template void qmd_rewrite<Int>(Int, const Int *, Int *, const Int *, Int, const Int *, const Int *);
+template void qmd_rewrite<signed char>(Int, const Int *, Int *, const signed char *, Int, const Int *, const Int *);
+
+}  // namespace korvane
+
+extern "C" {
+
+void qmdrch_(Int *root, Int *adjstart, Int *adjlist, Int *degree, Int *mark, Int *nreach,
+             Int *reachset, Int *nnbr, Int *nbrset) {
+    korvane::qmd_reach(*root, adjstart, adjlist, degree, mark, nreach, reachset, nnbr, nbrset);
+}
+
+void qmdqt_(Int *root, Int *adjstart, Int *adjlist, Int *mark, Int *nreach, Int *reachset,
+            Int *nbrset) {
+    korvane::qmd_rewrite(*root, adjstart, adjlist, mark, *nreach, reachset, nbrset);
 }
 
 }

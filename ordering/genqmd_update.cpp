@@ -2,13 +2,15 @@
 // elimination, with the merging of indistinguishable nodes.
 #include "ordering/genqmd.h"
 
-extern "C" {
+namespace korvane {
 
-void qmdupd_(Int *adjstart, Int *adjlist, Int *nlist, Int *list, Int *degree, Int *supersize,
-             Int *superlink, Int *mark, Int *reachset, Int *nbrset) {
-    Int *xadj = adjstart - 1, *adj = adjlist ? adjlist - 1 : nullptr, *deg = degree - 1, *qsize = supersize - 1,
-        *mark1 = mark - 1, *lst = list - 1, *rch = reachset - 1, *nbr = nbrset - 1;
-    const Int nl = *nlist;
+template <class M>
+void qmd_update(const Int *adjstart, const Int *adjlist, Int nlist, const Int *list, Int *degree, Int *supersize,
+                Int *superlink, M *mark, Int *reachset, Int *nbrset) {
+    const Int *xadj = adjstart - 1, *adj = adjlist ? adjlist - 1 : nullptr, *lst = list - 1;
+    Int *deg = degree - 1, *qsize = supersize - 1, *rch = reachset - 1, *nbr = nbrset - 1;
+    M *mark1 = mark - 1;
+    const Int nl = nlist;
 
     // the unmarked elements adjacent to the list nodes
     Int deg0 = 0, nhd = 0;
@@ -24,16 +26,14 @@ void qmdupd_(Int *adjstart, Int *adjlist, Int *nlist, Int *list, Int *degree, In
         }
     }
     if (nhd > 0)
-        qmdmrg_(adjstart, adjlist, degree, supersize, superlink, mark, &deg0, &nhd, nbrset, reachset,
-                nbrset + nhd);
+        qmd_merge(adjstart, adjlist, degree, supersize, superlink, mark, deg0, nhd, nbrset, reachset, nbrset + nhd);
 
     for (Int k = 1; k <= nl; ++k) {
         const Int y = lst[k];
         if (mark1[y] != 0 && mark1[y] != 1) continue;  // merged, or a new supernode head
         mark1[y] = 2;
         Int yreach = 0, ynbr = 0;
-        Int node = y;
-        qmdrch_(&node, adjstart, adjlist, degree, mark, &yreach, reachset, &ynbr, nbrset);
+        qmd_reach(y, adjstart, adjlist, degree, mark, &yreach, reachset, &ynbr, nbrset);
         Int d = deg0;
         for (Int r = 1; r <= yreach; ++r) {
             d += qsize[rch[r]];
@@ -44,12 +44,13 @@ void qmdupd_(Int *adjstart, Int *adjlist, Int *nlist, Int *list, Int *degree, In
     }
 }
 
-void qmdmrg_(Int *adjstart, Int *adjlist, Int *degree, Int *supersize, Int *superlink, Int *mark,
-             Int *deg0, Int *nnbr, Int *nbrset, Int *reachset, Int *overlap) {
-    Int *xadj = adjstart - 1, *adj = adjlist ? adjlist - 1 : nullptr, *deg = degree - 1, *qsize = supersize - 1,
-        *qlink = superlink - 1, *mark1 = mark - 1, *nbr = nbrset - 1, *rch = reachset - 1,
-        *ovl = overlap - 1;
-    const Int ne = *nnbr;
+template <class M>
+void qmd_merge(const Int *adjstart, const Int *adjlist, Int *degree, Int *supersize, Int *superlink, M *mark,
+               Int deg0, Int nnbr, const Int *nbrset, Int *reachset, Int *overlap) {
+    const Int *xadj = adjstart - 1, *adj = adjlist ? adjlist - 1 : nullptr, *nbr = nbrset - 1;
+    Int *deg = degree - 1, *qsize = supersize - 1, *qlink = superlink - 1, *rch = reachset - 1, *ovl = overlap - 1;
+    M *mark1 = mark - 1;
+    const Int ne = nnbr;
     for (Int k = 1; k <= ne; ++k) mark1[nbr[k]] = 0;
 
     for (Int k = 1; k <= ne; ++k) {
@@ -101,13 +102,36 @@ void qmdmrg_(Int *adjstart, Int *adjlist, Int *degree, Int *supersize, Int *supe
         }
         if (head > 0) {
             qsize[head] = mrgsize;
-            deg[head] = *deg0 + deg1 - 1;
+            deg[head] = deg0 + deg1 - 1;
             mark1[head] = 2;
         }
 
         mark1[e0] = 0;
         for (Int r = 1; r <= nr; ++r) mark1[rch[r]] = 0;
     }
+}
+
+template void qmd_update<Int>(const Int *, const Int *, Int, const Int *, Int *, Int *, Int *, Int *, Int *, Int *);
+template void qmd_update<signed char>(const Int *, const Int *, Int, const Int *, Int *, Int *, Int *, signed char *,
+                                      Int *, Int *);
+template void qmd_merge<Int>(const Int *, const Int *, Int *, Int *, Int *, Int *, Int, Int, const Int *, Int *,
+                             Int *);
+template void qmd_merge<signed char>(const Int *, const Int *, Int *, Int *, Int *, signed char *, Int, Int,
+                                     const Int *, Int *, Int *);
+
+}  // namespace korvane
+
+extern "C" {
+
+void qmdupd_(Int *adjstart, Int *adjlist, Int *nlist, Int *list, Int *degree, Int *supersize,
+             Int *superlink, Int *mark, Int *reachset, Int *nbrset) {
+    korvane::qmd_update(adjstart, adjlist, *nlist, list, degree, supersize, superlink, mark, reachset, nbrset);
+}
+
+void qmdmrg_(Int *adjstart, Int *adjlist, Int *degree, Int *supersize, Int *superlink, Int *mark,
+             Int *deg0, Int *nnbr, Int *nbrset, Int *reachset, Int *overlap) {
+    korvane::qmd_merge(adjstart, adjlist, degree, supersize, superlink, mark, *deg0, *nnbr, nbrset, reachset,
+                       overlap);
 }
 
 }

@@ -37,6 +37,19 @@ template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
     return sum;
 }
 
+namespace {
+
+// dst(i) := src(invq(i)), times scal(i) when scal is given, i = 1..m; all
+// four are 1-based views
+template <class R> void gather_scaled(Int m, R *dst1, const R *src1, const Int *invq1, const R *scal1) {
+    if (scal1 != nullptr)
+        for (Int i = 1; i <= m; ++i) dst1[i] = src1[invq1[i]] * scal1[i];
+    else
+        for (Int i = 1; i <= m; ++i) dst1[i] = src1[invq1[i]];
+}
+
+}  // namespace
+
 template <class R>
 void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work) {
     const Int n = PRE->n, nlev = PRE->nlev;
@@ -44,7 +57,9 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
     const bool coarse_reduce = (param->iparam[IP_FLAGS] & COARSE_REDUCE) != 0;
     R *u1 = work - 1, *v1 = work + n - 1, *sol1 = sol - 1;
 
-    for (Int i = 0; i < n; ++i) work[n + i] = rhs[i];
+    // v := rhs; a first level that is not the last reads rhs in place of v
+    if (nlev <= 1)
+        for (Int i = 0; i < n; ++i) work[n + i] = rhs[i];
     Int J = 0;
     LevelRecordT<R> *lev = PRE;
 
@@ -54,18 +69,22 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         const Int *p1 = lev->p - 1;
         Int *jlu = lev->LU.ja;
         const R *alu = lev->LU.a;
+        // u := the level's scaling applied to v, permuted; v is rewritten below
         if (l >= 2) {
             const R *cs1 = lev->colscal - 1;
-            for (Int i = 1; i <= m; ++i) v1[J + i] *= cs1[i];
+            for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]] * cs1[p1[i]];
+        } else {
+            const R *rhs1 = rhs - 1;
+            for (Int i = 1; i <= m; ++i) u1[i] = rhs1[p1[i]];
         }
-        for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]];
         if (!coarse_reduce) {
             with_end_mark(jlu, b, lev->LU.nnz,
                           [&] { sympildlc_lsolve(m, b, &u1[J + 1], &v1[J + 1], alu, jlu); });
             J += b;
             for (Int i = J + 1; i <= n; ++i) v1[i] += u1[i];
         } else {
-            with_end_mark(jlu, b, lev->LU.nnz, [&] { symildlc_solve(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+            with_end_mark(jlu, b, lev->LU.nnz,
+                          [&] { symildlc_solve_consuming(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
             gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
             for (Int i = J + b + lev->F.nc + 1; i <= n; ++i) sol1[i] = R(0);
@@ -89,10 +108,9 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
             if (nlev >= 2)
                 for (Int i = 1; i <= m; ++i) v1[J + i] *= cs1[i];
             for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]];
-            with_end_mark(jlu, b, lev->LU.nnz, [&] { symildlc_solve(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
-            for (Int i = 1; i <= m; ++i) sol1[J + i] = v1[J + invq1[i]];
-            if (nlev >= 2)
-                for (Int i = 1; i <= m; ++i) sol1[J + i] *= cs1[i];
+            with_end_mark(jlu, b, lev->LU.nnz,
+                          [&] { symildlc_solve_consuming(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+            gather_scaled(m, &sol1[J], &v1[J], invq1, nlev >= 2 ? cs1 : nullptr);
         }
     }
 
@@ -109,20 +127,16 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
             const Int m = n - J;
             with_end_mark(jlu, b, lev->LU.nnz,
                           [&] { sympildlc_dusolve(m, b, &v1[J + 1], &v1[J + 1], alu, jlu); });
-            for (Int i = 1; i <= m; ++i) sol1[J + i] = v1[J + invq1[i]];
+            gather_scaled(m, &sol1[J], &v1[J], invq1, l >= 2 ? lev->colscal - 1 : nullptr);
         } else {
             for (Int i = J + 1; i <= n; ++i) u1[i] = sol1[i];
             gnl_matvec(&sol1[J + 1], &u1[J - b + 1], lev->F);  // F x_C
             J -= b;
             const Int m = n - J;
-            with_end_mark(jlu, b, lev->LU.nnz, [&] { symildlc_solve(b, &u1[J + 1], &sol1[J + 1], alu, jlu); });
+            with_end_mark(jlu, b, lev->LU.nnz,
+                          [&] { symildlc_solve_consuming(b, &u1[J + 1], &sol1[J + 1], alu, jlu); });
             for (Int i = 1; i <= b; ++i) u1[J + i] = v1[J + i] - sol1[J + i];
-            for (Int i = 1; i <= m; ++i) sol1[J + i] = u1[J + invq1[i]];
-        }
-        if (l >= 2) {
-            const Int m = n - J;
-            const R *cs1 = lev->colscal - 1;
-            for (Int i = 1; i <= m; ++i) sol1[J + i] *= cs1[i];
+            gather_scaled(m, &sol1[J], &u1[J], invq1, l >= 2 ? lev->colscal - 1 : nullptr);
         }
     }
 }

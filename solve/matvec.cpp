@@ -27,19 +27,34 @@ template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
 
 template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     if (A.nr <= 0) return;
+    const Int n = A.nr;
     const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
     const R *a1 = A.a - 1, *x1 = x - 1;
     R *y1 = y - 1;
-    // strict triangle as stored
-    for (Int i = 1; i <= A.nr; ++i) {
-        R s = R(0);
-        for (Int k = ia1[i]; k < ia1[i + 1]; ++k)
-            if (ja1[k] != i) s += a1[k] * x1[ja1[k]];
-        y1[i] = s;
+    // One sweep over the rows: y(j) starts as the strict-triangle sum of row
+    // j (the stored part of that row without its diagonal), then receives the
+    // mirror x(i) a(k) of every stored entry (i, j), diagonal included, in
+    // the order of the rows. Row j's sum is formed just before the first
+    // mirror reaches y(j), while the rows in between are still in cache.
+    Int done = 0;  // rows 1..done hold their strict-triangle sum
+    auto row_sums_through = [&](Int r) {
+        while (done < r) {
+            const Int g = ++done;
+            R s = R(0);
+            for (Int k = ia1[g]; k < ia1[g + 1]; ++k)
+                if (ja1[k] != g) s += a1[k] * x1[ja1[k]];
+            y1[g] = s;
+        }
+    };
+    for (Int i = 1; i <= n; ++i) {
+        row_sums_through(i);
+        const R xi = x1[i];
+        for (Int k = ia1[i]; k < ia1[i + 1]; ++k) {
+            const Int j = ja1[k];
+            if (j > done) row_sums_through(j);
+            y1[j] += xi * a1[k];
+        }
     }
-    // mirror, diagonal included (so the diagonal counts once)
-    for (Int i = 1; i <= A.nr; ++i)
-        for (Int k = ia1[i]; k < ia1[i + 1]; ++k) y1[ja1[k]] += x1[i] * a1[k];
 }
 
 template void gnl_matvec<double>(const double *, double *, const CsrMatrixT<double> &);

@@ -16,12 +16,13 @@ void forward_sweep(Int nb, R *sol1, const R *alu1, const Int *jlu1) {
     }
 }
 
-// Backward sweep i = nb..1: solves D L^T x = y row by row; entries beyond nb
-// are only read.
+// Backward sweep i = nb..1: solves D L^T x = y row by row, y read from y1
+// (which may be sol1 itself) and x written to sol1; entries beyond nb are
+// only read.
 template <class R>
-void backward_sweep(Int nb, R *sol1, const R *alu1, const Int *jlu1) {
+void backward_sweep(Int nb, const R *y1, R *sol1, const R *alu1, const Int *jlu1) {
     for (Int i = nb; i >= 1; --i) {
-        R s = sol1[i];
+        R s = y1[i];
         for (Int m = jlu1[i]; m < jlu1[i + 1]; ++m) s -= alu1[m] * sol1[jlu1[m]];
         sol1[i] = s * alu1[i];
     }
@@ -35,7 +36,14 @@ void symildlc_solve(Int n, const R *rhs, R *sol, const R *alu, const Int *jlu) {
     if (rhs != sol)
         for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
     forward_sweep(n, sol - 1, alu - 1, jlu - 1);
-    backward_sweep(n, sol - 1, alu - 1, jlu - 1);
+    backward_sweep(n, sol - 1, sol - 1, alu - 1, jlu - 1);
+}
+
+template <class R>
+void symildlc_solve_consuming(Int n, R *rhs, R *sol, const R *alu, const Int *jlu) {
+    if (n <= 0) return;
+    forward_sweep(n, rhs - 1, alu - 1, jlu - 1);
+    backward_sweep(n, rhs - 1, sol - 1, alu - 1, jlu - 1);
 }
 
 template <class R>
@@ -52,11 +60,13 @@ void sympildlc_dusolve(Int n, Int nB, const R *rhs, R *sol, const R *alu, const 
     if (n <= 0) return;
     if (rhs != sol)
         for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
-    if (nB > 0) backward_sweep(nB, sol - 1, alu - 1, jlu - 1);
+    if (nB > 0) backward_sweep(nB, sol - 1, sol - 1, alu - 1, jlu - 1);
 }
 
 template void symildlc_solve<double>(Int, const double *, double *, const double *, const Int *);
 template void symildlc_solve<float>(Int, const float *, float *, const float *, const Int *);
+template void symildlc_solve_consuming<double>(Int, double *, double *, const double *, const Int *);
+template void symildlc_solve_consuming<float>(Int, float *, float *, const float *, const Int *);
 template void sympildlc_lsolve<double>(Int, Int, const double *, double *, const double *, const Int *);
 template void sympildlc_lsolve<float>(Int, Int, const float *, float *, const float *, const Int *);
 template void sympildlc_dusolve<double>(Int, Int, const double *, double *, const double *, const Int *);

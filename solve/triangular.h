@@ -16,6 +16,11 @@ namespace korvane {
 template <class R>
 void symildlc_solve(std::int64_t n, const R *rhs, R *sol, const R *alu, const std::int64_t *jlu);
 
+// The same solve without the copy of rhs: rhs(1..n) serves as the work
+// vector of the forward sweep and is overwritten.
+template <class R>
+void symildlc_solve_consuming(std::int64_t n, R *rhs, R *sol, const R *alu, const std::int64_t *jlu);
+
 // sol(1..nB) := L_B^-1 rhs(1..nB); sol(nB+1..n) := -L_C sol(1..nB)
 template <class R>
 void sympildlc_lsolve(std::int64_t n, std::int64_t nB, const R *rhs, R *sol, const R *alu,

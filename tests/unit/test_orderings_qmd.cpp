@@ -1,6 +1,9 @@
 // Quotient minimum degree ordering (genqmd_).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
+
 #include "ordering/genqmd.h"
 #include "test_orderings_support.h"
 
@@ -100,5 +103,56 @@ TEST(OrderingsQmd, FillOnGridsComparableToAmd) {
         const QmdRun r = run_qmd(g);
         expect_inverse_pair(r.perm, r.invp);
         expect_fill_within(c, g, r.perm);
+    }
+}
+
+namespace {
+
+// Node v becomes node ((v - 1) * step mod n) + 1 (step coprime to n).
+Graph scrambled(const Graph &g, Int step) {
+    std::vector<std::set<Int>> adj(static_cast<size_t>(g.n));
+    auto q = [&](Int v) { return (v - 1) * step % g.n + 1; };
+    for (Int v = 1; v <= g.n; ++v)
+        for (Int k = g.ia[v - 1]; k < g.ia[v]; ++k) adj[q(v) - 1].insert(q(g.ja[k - 1]));
+    return graph_from_sets(adj);
+}
+
+// Edges i -- i + d for a few strides d, thinned by a fixed rule.
+Graph strided(Int n) {
+    std::vector<std::pair<Int, Int>> e;
+    for (Int i = 1; i <= n; ++i)
+        for (Int d : {1, 13, 57, 211})
+            if (i + d <= n && (i * d) % 5 != 0) e.push_back({i, i + d});
+    return graph_from_edges(n, e);
+}
+
+std::uint64_t fnv_hash(const std::vector<Int> &v) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (Int x : v) h = (h ^ static_cast<std::uint64_t>(x)) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+// The orderings themselves stay as they were when these values were taken:
+// the degree sum and a hash of the permutation, on graphs with many ties,
+// supernodes and threshold restarts.
+TEST(OrderingsQmd, OrderingsUnchanged) {
+    struct Case {
+        const char *what;
+        Graph g;
+        Int nsubs;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"grid 30x30 scrambled", scrambled(graph_of(laplace2d(30, 30)), 7), 4749, 0x04859cd8be491ab5ull},
+        {"cube 12 scrambled", scrambled(graph_of(laplace3d(12)), 11), 16464, 0xdfc517ad689a4711ull},
+        {"cube 16", graph_of(laplace3d(16)), 49616, 0xdc95072ac8245db1ull},
+        {"strided 900", strided(900), 19075, 0x1d1fae93ef42cc55ull},
+    };
+    for (const Case &c : cases) {
+        const QmdRun r = run_qmd(c.g);
+        EXPECT_EQ(r.nsubs, c.nsubs) << c.what;
+        EXPECT_EQ(fnv_hash(r.perm), c.hash) << c.what;
     }
 }

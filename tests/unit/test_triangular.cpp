@@ -2,6 +2,7 @@
 // and the CSR matrix-vector products against dense products.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -147,6 +148,11 @@ template <class R> void check_case(const TriCase &tc, double tol) {
             if (!alias) {
                 EXPECT_EQ(inner(rhs), to<R>(b));
             }
+            // the variant that sweeps in rhs instead of a copy: the same bits
+            std::vector<R> work = padded(to<R>(b)), sol2 = padded(std::vector<R>(static_cast<size_t>(n), R(99)));
+            R *out2 = alias ? work.data() + 1 : sol2.data() + 1;
+            symildlc_solve_consuming<R>(n, work.data() + 1, out2, alu.data(), f.jlu.data());
+            EXPECT_EQ(inner(alias ? work : sol2), inner(alias ? rhs : sol));
         }
         {  // forward half
             std::vector<R> rhs = padded(to<R>(b)), sol = padded(std::vector<R>(static_cast<size_t>(n), R(99)));
@@ -290,6 +296,48 @@ TEST(CsrMatvec, GeneralAndTransposedMatchDense) {
     SGNLmathvec(xtf.data(), ytf.data(), s);
     for (Int i = 0; i < 4; ++i) EXPECT_NEAR(yf[i], y[i], 1e-5);
     for (Int j = 0; j < 6; ++j) EXPECT_NEAR(ytf[j], yt[j], 1e-5);
+}
+
+// The symmetric product adds in a fixed order: y(j) is the sum over row j's
+// stored entries off the diagonal, then the mirrors x(i) a(i,j) in the order
+// of the rows i. Entries on both sides of the diagonal, unsorted rows and an
+// empty row; values chosen so that a different order rounds differently.
+TEST(CsrMatvec, SymmetricProductKeepsItsSummationOrder) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const Int n = 40;
+    std::vector<Int> ia{1}, ja;
+    std::vector<double> a;
+    for (Int i = 1; i <= n; ++i) {
+        std::vector<Int> cols;
+        if (i % 7 != 3) {
+            for (Int j = 1; j <= n; ++j)
+                if (j == i || (j > i && u(rng) > 0.6) || (j < i && u(rng) > 0.9)) cols.push_back(j);
+            std::shuffle(cols.begin(), cols.end(), rng);
+        }
+        for (Int j : cols) {
+            ja.push_back(j);
+            a.push_back(u(rng) * std::pow(10.0, 8 * u(rng)));
+        }
+        ia.push_back(static_cast<Int>(ja.size()) + 1);
+    }
+    std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n), 99), ref(static_cast<size_t>(n));
+    for (Int i = 0; i < n; ++i) x[i] = u(rng) * std::pow(10.0, 4 * u(rng));
+    for (Int i = 1; i <= n; ++i) {
+        double s = 0;
+        for (Int k = ia[i - 1]; k < ia[i]; ++k)
+            if (ja[k - 1] != i) s += a[k - 1] * x[ja[k - 1] - 1];
+        ref[i - 1] = s;
+    }
+    for (Int i = 1; i <= n; ++i)
+        for (Int k = ia[i - 1]; k < ia[i]; ++k) ref[ja[k - 1] - 1] += x[i - 1] * a[k - 1];
+    CsrMatrix m;
+    m.nr = m.nc = n;
+    m.ia = ia.data();
+    m.ja = ja.data();
+    m.a = a.data();
+    DSYMmatvec(x.data(), y.data(), m);
+    for (Int i = 0; i < n; ++i) EXPECT_EQ(y[i], ref[i]) << i;
 }
 
 TEST(CsrMatvec, EmptyMatrix) {
