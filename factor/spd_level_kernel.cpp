@@ -269,46 +269,44 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
     s.ALDLK = d;
     const R MUM = (R(0.25) * std::fabs(d)) * condest;
     s.MAXIWK = std::max(s.MAXIWK, JLU[K + 1] - 1);
+    // One pass over the work row: the bounds of the pre-test, the copy into
+    // the factor storage, and the sums of the two candidate estimate steps
+    // (used only when the pre-test passes; with d = 0 they are never read).
+    const Int I0 = JLU[K], I1 = JLU[K + 1];
+    if (d != 0) s.IALDLK = R(1) / d;
+    const R inv = d != 0 ? s.IALDLK : R(0);
+    R *y = W + n, *z = W + 2 * n;
+    const R XP0 = (1 - y[K]) * inv, XM0 = (-1 - y[K]) * inv;
     R UMAX = std::fabs(d), DUMAX = 0, MUP = 0;
+    R sp = 0, sm = 0, np = 0, nm = 0;
     for (Int t = 1; t <= s.LEN; ++t) {
         const Int c = IW[n + t];
-        const R val = std::fabs(W[c]), sd = std::fabs(v.diag(c));
+        const R u = W[c];
+        const R val = std::fabs(u), sd = std::fabs(v.diag(c));
         if (val > MUM) MUP += val;
         UMAX = std::max(UMAX, val);
         if (sd == 0)
             DUMAX = huge_value<R>();
         else
             DUMAX = std::max(DUMAX, val / sd);
+        JLU[I0 + t - 1] = c;
+        ALU[I0 + t - 1] = u;
+        IW[c] = 0;
+        IW[n + t] = 0;
+        const R tp = std::fabs(y[c] + XP0 * u), tm = std::fabs(y[c] + XM0 * u);
+        sp += tp;
+        sm += tm;
+        np = std::max(np, tp);
+        nm = std::max(nm, tm);
     }
     s.UMAX = UMAX;
     s.DUMAX = DUMAX;
     bool skip = (d == 0 || MUP > 4 * MUM);
-    if (d != 0) s.IALDLK = R(1) / d;
 
-    const Int I0 = JLU[K], I1 = JLU[K + 1];
-    for (Int t = 1; t <= s.LEN; ++t) {
-        const Int c = IW[n + t];
-        JLU[I0 + t - 1] = c;
-        ALU[I0 + t - 1] = W[c];
-        IW[c] = 0;
-        IW[n + t] = 0;
-    }
-
-    R *y = W + n, *z = W + 2 * n;
     R X = 0, e = 1;
     if (!skip) {
         const R yK = y[K];
-        const R XP = (1 - yK) * s.IALDLK, XM = (-1 - yK) * s.IALDLK;
-        R sp = 0, sm = 0, np = 0, nm = 0;
-        for (Int q = I0; q < I1; ++q) {
-            const Int c = JLU[q];
-            const R u = ALU[q];
-            const R tp = std::fabs(y[c] + XP * u), tm = std::fabs(y[c] + XM * u);
-            sp += tp;
-            sm += tm;
-            np = std::max(np, tp);
-            nm = std::max(nm, tm);
-        }
+        const R XP = XP0, XM = XM0;
         R a, nu;
         if (sp < sm) {
             X = XM;
