@@ -162,6 +162,13 @@ void diagonal_part(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
 // zero. Returns the number of those entries.
 template <class R>
 Int exempt_partition(SpdLevelView<R> &v, Int NC, Int s, Int e) {
+    // Mostly the exempt entries already lead (often there are none): then the
+    // stable partition leaves the row as it is.
+    Int lead = s;
+    while (lead < e && v.IW[NC + v.JLU[lead]] != 0) ++lead;
+    Int q = lead;
+    while (q < e && v.IW[NC + v.JLU[q]] == 0) ++q;
+    if (q == e) return lead - s;
     Int cnt = 0, nb = 0;
     for (Int q = s; q < e; ++q) {
         const Int c = v.JLU[q];
