@@ -23,7 +23,9 @@ namespace {
 // advised; the contents are not affected. A refusal is harmless.
 constexpr std::int64_t kHugeBlock = std::int64_t(4) << 20;
 
-void *advise_large(void *p, std::int64_t nbytes) {
+}  // namespace
+
+void *korvane::advise_huge_pages(void *p, std::int64_t nbytes) {
 #ifdef MADV_HUGEPAGE
     if (p && nbytes >= kHugeBlock) {
         constexpr std::uintptr_t page = 4096;
@@ -35,14 +37,12 @@ void *advise_large(void *p, std::int64_t nbytes) {
     return p;
 }
 
-}  // namespace
-
 extern "C" void *MAlloc(std::int64_t nbytes, const char *label) {
     if (nbytes == 0) return nullptr;
     if (nbytes < 0) allocation_failed(label, nbytes);
     void *p = std::malloc(static_cast<std::size_t>(nbytes));
     if (!p) allocation_failed(label, nbytes);
-    return advise_large(p, nbytes);
+    return korvane::advise_huge_pages(p, nbytes);
 }
 
 extern "C" void *CAlloc(std::int64_t count, std::int64_t size, const char *label) {
@@ -52,7 +52,7 @@ extern "C" void *CAlloc(std::int64_t count, std::int64_t size, const char *label
         allocation_failed(label, count * size);
     void *p = std::calloc(static_cast<std::size_t>(count), static_cast<std::size_t>(size));
     if (!p) allocation_failed(label, count * size);
-    return advise_large(p, count * size);
+    return korvane::advise_huge_pages(p, count * size);
 }
 
 extern "C" void *ReAlloc(void *ptr, std::int64_t nbytes, const char *label) {
@@ -64,7 +64,7 @@ extern "C" void *ReAlloc(void *ptr, std::int64_t nbytes, const char *label) {
     void *p = ptr ? std::realloc(ptr, static_cast<std::size_t>(nbytes))
                   : std::malloc(static_cast<std::size_t>(nbytes));
     if (!p) allocation_failed(label, nbytes);
-    return advise_large(p, nbytes);
+    return korvane::advise_huge_pages(p, nbytes);
 }
 
 extern "C" void *FRee(void *ptr) {
