@@ -330,43 +330,45 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
     if (std::fabs(y[K]) <= static_cast<R>(cnt)) ++cnt;
     IW[s.NE + K] = cnt;
     if (!skip) {
+        // The step on y and, with IMPROVED, the sums of the two candidate
+        // steps on z in one pass (y and z are separate vectors).
         const R yK = y[K];
+        const bool improved = s.IMPROVED != 0;
+        const R zK = improved ? z[K] : R(0);  // z exists only with IMPROVED
+        const R XPz = (1 - zK) * s.IALDLK, XMz = (-1 - zK) * s.IALDLK;
+        R npz = 0, nmz = 0;
+        Int gp = 0, gm = 0;
         for (Int q = I0; q < I1; ++q) {
             const Int c = JLU[q];
-            const R Y = X * ALU[q];
+            const R u = ALU[q];
+            const R Y = X * u;
             if (std::fabs(Y) * static_cast<R>(IW[s.NE + c]) >=
                 std::fabs(y[c]) * static_cast<R>(cnt))
                 IW[s.NE + c] = cnt;
             y[c] += Y;
-        }
-        e = std::max(std::fabs(1 - yK), std::fabs(-1 - yK));
-        if (s.IMPROVED) {
-            y[K] = e;
-            const R zK = z[K];
-            const R XP = (1 - zK) * s.IALDLK, XM = (-1 - zK) * s.IALDLK;
-            R np = 0, nm = 0;
-            Int gp = 0, gm = 0;
-            for (Int q = I0; q < I1; ++q) {
-                const Int c = JLU[q];
-                const R u = ALU[q];
+            if (improved) {
                 const R Aa = std::fabs(z[c]);
-                const R tp = std::fabs(XP * u + z[c]), tm = std::fabs(z[c] + u * XM);
-                np = std::max(np, tp);
-                nm = std::max(nm, tm);
+                const R tp = std::fabs(XPz * u + z[c]), tm = std::fabs(z[c] + u * XMz);
+                npz = std::max(npz, tp);
+                nmz = std::max(nmz, tm);
                 if (tp > 2 * Aa && tp > R(0.5)) ++gp;
                 if (2 * tp < Aa && Aa > R(0.5)) --gp;
                 if (tm > 2 * Aa && tm > R(0.5)) ++gm;
                 if (2 * tm < Aa && Aa > R(0.5)) --gm;
             }
+        }
+        e = std::max(std::fabs(1 - yK), std::fabs(-1 - yK));
+        if (improved) {
+            y[K] = e;
             R X2, a, nu;
             if (gp >= gm) {
-                X2 = XP;
+                X2 = XPz;
                 a = std::fabs(1 - zK);
-                nu = np;
+                nu = npz;
             } else {
-                X2 = XM;
+                X2 = XMz;
                 a = std::fabs(-1 - zK);
-                nu = nm;
+                nu = nmz;
             }
             if (std::max(nu, a) > condest) {
                 skip = true;
