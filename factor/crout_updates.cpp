@@ -69,6 +69,12 @@ void crout_update(I64 n, I64 k, const R *alu, const I64 *jlu, const I64 *qend, c
     R *w1 = w - 1;
     I64 m = *len;
     for (I64 i = qlink1[k]; i > 0; i = qlink1[i]) {
+        const I64 nx = qlink1[i];
+        if (nx > 0) {  // the next row's cursor and bounds, while this row is scattered
+            __builtin_prefetch(qpos1 + nx);
+            __builtin_prefetch(hi1 + nx);
+            __builtin_prefetch(alu1 + nx);
+        }
         const I64 p = qpos1[i];
         if (!(p < qend1[i] && jlu1[p] == k)) continue;
         const R f = alu1[i] * alu1[p];
