@@ -44,18 +44,6 @@ function h = bytes_sum(v)
   h = hash('md5', char(bytes));
 end
 
-function A = read_matrix(path)
-  fid = fopen(path, 'r');
-  assert(fid >= 0, 'cannot open %s', path);
-  line = fgetl(fid);
-  while line(1) == '%', line = fgetl(fid); end
-  sz = sscanf(line, '%d');
-  ijv = fscanf(fid, '%f', [3 sz(3)])';
-  fclose(fid);
-  A = sparse(ijv(:, 1), ijv(:, 2), ijv(:, 3), sz(1), sz(2));
-  A = A + tril(A, -1)';
-end
-
 mdir = getenv('KORVANE_MATRIX_DIR');
 if isempty(mdir), mdir = fullfile(fileparts(mfilename('fullpath')), '..', 'data'); end
 stored = fullfile(mdir, 'result_checksums.txt');
@@ -70,7 +58,7 @@ problems = {
   'aniso2d-60', kron(speye(60), e2(60)) + 1e-3 * kron(e2(60), speye(60))
 };
 for name = {'494_bus', 'bcsstk02', 'bar', 'ani4', 'C9840', 'lap3D'}
-  problems(end + 1, :) = {name{1}, read_matrix(fullfile(mdir, [name{1} '.mtx']))};
+  problems(end + 1, :) = {name{1}, korvane_read_matrix([name{1} '.mtx'])};
 end
 
 % option sets: every ordering, and the apply variants of the defaults
