@@ -125,8 +125,10 @@ namespace {
 // Short rows: the words and the copies live in local arrays.
 constexpr std::int64_t kShortRow = 256;
 constexpr int kShortPosBits = 8;
-// Rows up to this length are sorted by insertion.
-constexpr std::int64_t kInsertionRow = 32;
+// Rows up to kRankRow entries are sorted by rank, up to kInsertionRow by
+// insertion, longer ones by std::sort (the fastest of the three there).
+constexpr std::int64_t kRankRow = 32;
+constexpr std::int64_t kInsertionRow = 96;
 
 template <class R, class KeyOf>
 bool sort_short_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of) {
@@ -138,7 +140,20 @@ bool sort_short_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of) {
         packed[t] = (k << kShortPosBits) | static_cast<std::uint64_t>(t);
     }
     if (high >> (63 - kShortPosBits)) return false;
-    if (n <= kInsertionRow) {
+    if (n <= kRankRow) {
+        // Rank sort: the words are distinct (their positions differ), so the
+        // number of smaller words is each word's place; no branches to miss.
+        std::uint64_t sorted[kRankRow];
+        for (std::int64_t t = 0; t < n; ++t) {
+            const std::uint64_t x = packed[t];
+            std::int64_t r = 0;
+            for (std::int64_t u = 0; u < n; ++u) r += packed[u] < x;
+            sorted[r] = x;
+        }
+        for (std::int64_t t = 0; t < n; ++t) packed[t] = sorted[t];
+        for (std::int64_t t = 1; t < n; ++t)
+            if ((packed[t] >> kShortPosBits) == (packed[t - 1] >> kShortPosBits)) return false;
+    } else if (n <= kInsertionRow) {
         // Insertion sort; each word carries a larger position than every word
         // before it, so an equal key can only sit right in front of it.
         for (std::int64_t t = 1; t < n; ++t) {
