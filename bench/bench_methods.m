@@ -9,6 +9,8 @@ if have_ours
   M(end+1) = struct('name', 'ours-tuned', 'run', @(A, b, tol) run_ours(A, b, tol, bench_tuned_options()), 'maxn', Inf);
   M(end+1) = struct('name', 'ours-amli', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'amli', 'ncoarse', 2)), 'maxn', 3e5);
   M(end+1) = struct('name', 'ours-mg', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'mg')), 'maxn', 3e5);
+  M(end+1) = struct('name', 'ours-rcm', 'run', @(A, b, tol) run_ours(A, b, tol, struct('ordering', 'rcm')), 'maxn', 3e5);
+  M(end+1) = struct('name', 'ours-nocoarsered', 'run', @(A, b, tol) run_ours(A, b, tol, struct('coarsereduce', 0)), 'maxn', 3e5);
 end
 M(end+1) = struct('name', 'ichol0+pcg', 'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'nofill')), 'maxn', Inf);
 for t = [1e-2 1e-3 1e-4]
@@ -35,8 +37,8 @@ options.maxit = 2000;
 t = tic;
 [PREC, options] = DSPDkorvanefactor(A, options);
 r.setup = toc(t);
-for l = 1:numel(PREC)
-  r.nnzfactor = r.nnzfactor + nnz(PREC(l).L);
+for l = 1:numel(PREC)   % the coupling blocks E are stored too
+  r.nnzfactor = r.nnzfactor + nnz(PREC(l).L) + nnz(PREC(l).E);
 end
 t = tic;
 [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(n, 1));

@@ -1,6 +1,7 @@
 % Benchmark: our multilevel preconditioner against what an Octave user would
 % pick instead (ichol + pcg, sparse Cholesky), side by side in one run.
-% Prints one table and writes bench/results.csv. Timings are medians of 3
+% Prints one table and writes bench/results.csv, then the time of each
+% ordering alone (bench_orderings, bench/orderings.csv). Timings are medians of 3
 % runs (a single run where one run takes longer than `long_run` seconds, to keep the whole run near 15 minutes).
 restol = 1e-8;
 iterstr = @(it) regexprep(sprintf('%d', it), '^-1$', '-');
@@ -17,8 +18,14 @@ if isempty(matrix_dir)
 end
 have_ours = exist('DSPDkorvanefactor') == 3 && exist('DSPDkorvanesolver') == 3;
 problems = bench_problems(matrix_dir);
+% KORVANE_BENCH_ONLY: a regular expression; only the problems whose names
+% match it run (a reduced run)
+only = getenv('KORVANE_BENCH_ONLY');
+if ~isempty(only)
+  problems = problems(~cellfun(@isempty, regexp({problems.name}, only)));
+end
 rows = {};
-fmt = '%-16s %8s %9s %-14s %6s %8s %8s %8s %6s %9s\n';
+fmt = '%-16s %8s %9s %-16s %6s %8s %8s %8s %6s %9s\n';
 printf(fmt, 'problem', 'n', 'nnz', 'method', 'fill', 'setup', 'solve', 'total', 'iter', 'relres');
 for k = 1:numel(problems)
   A = problems(k).A;
@@ -37,7 +44,7 @@ for k = 1:numel(problems)
     r.nnz = nnz(A);
     r.fill = r.nnzfactor / nnzl;
     rows{end+1} = r;
-    printf('%-16s %8d %9d %-14s %6.2f %8.3f %8.3f %8.3f %6s %9.2e%s\n', r.problem, n, r.nnz, ...
+    printf('%-16s %8d %9d %-16s %6.2f %8.3f %8.3f %8.3f %6s %9.2e%s\n', r.problem, n, r.nnz, ...
            r.method, r.fill, r.setup, r.solve, r.setup + r.solve, iterstr(r.iter), r.relres, r.note);
     fflush(stdout);
   end
@@ -50,4 +57,10 @@ for i = 1:numel(rows)
           r.fill, r.setup, r.solve, r.setup + r.solve, r.iter, r.relres, strtrim(r.note));
 end
 fclose(fid);
-
+T = bench_orderings(problems, long_run);
+fid = fopen(fullfile(here, 'orderings.csv'), 'w');
+fprintf(fid, 'problem,ordering,seconds,ratio_to_amd\n');
+for i = 1:numel(T)
+  fprintf(fid, '%s,%s,%.4f,%.3f\n', T(i).problem, T(i).ordering, T(i).seconds, T(i).ratio);
+end
+fclose(fid);

@@ -28,6 +28,11 @@ void *FRee(void *ptr);
 
 namespace korvane {
 
+// Advises a block of nbytes at p for transparent huge pages when it is large
+// (4 MiB or more); returns p. The contents are not affected. MAlloc, CAlloc
+// and ReAlloc do this for every block they return.
+void *advise_huge_pages(void *p, std::int64_t nbytes);
+
 // Byte count of count elements of elemsize bytes; throws AllocError on a
 // negative count or an overflowing product instead of wrapping around.
 std::int64_t checked_bytes(std::int64_t count, std::int64_t elemsize, const char *label);

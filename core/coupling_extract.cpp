@@ -25,20 +25,23 @@ void sym_amg_extract(CsrMatrixT<R> *F, const Int *p, const Int *invq, Int nB, Cs
     Int *fia = F->ia;  // fia[i] is F.ia(i + 1)
     fia[0] = 1;
 
-    // count: entries stored in the rows of B ...
-    for (Int i = 1; i <= nB; ++i) {
-        const Int r = P(i);
-        Int cnt = 0;
-        for (Int k = IA(r); k < IA(r + 1); ++k)
-            if (Q(JA(k)) > nB) ++cnt;
-        fia[i] = cnt;
-    }
-    // ... and those stored in the rows of R
-    for (Int i = nB + 1; i <= n; ++i) {
-        const Int r = P(i);
-        for (Int k = IA(r); k < IA(r + 1); ++k) {
-            const Int j = Q(JA(k));
-            if (j <= nB) fia[j] += 1;
+    // count the entries of each row of F: those stored in its own row of A,
+    // and those stored in the rows of R. Counts and the own entries do not
+    // depend on the order the rows are visited in, so these passes walk A in
+    // storage order; only the entries taken from R rows go in position order.
+    for (Int i = 1; i <= nB; ++i) fia[i] = 0;
+    for (Int r = 1; r <= n; ++r) {
+        const Int i = Q(r);
+        if (i <= nB) {
+            Int cnt = 0;
+            for (Int k = IA(r); k < IA(r + 1); ++k)
+                if (Q(JA(k)) > nB) ++cnt;
+            fia[i] += cnt;
+        } else {
+            for (Int k = IA(r); k < IA(r + 1); ++k) {
+                const Int j = Q(JA(k));
+                if (j <= nB) fia[j] += 1;
+            }
         }
     }
     for (Int i = 1; i <= nB; ++i) fia[i] += fia[i - 1];
@@ -50,8 +53,9 @@ void sym_amg_extract(CsrMatrixT<R> *F, const Int *p, const Int *invq, Int nB, Cs
     R *fa = F->a;
 
     // fill; F.ia(i) runs as the next free place of row i
-    for (Int i = 1; i <= nB; ++i) {
-        const Int r = P(i);
+    for (Int r = 1; r <= n; ++r) {
+        const Int i = Q(r);
+        if (i > nB) continue;
         Int pos = fia[i - 1];
         for (Int k = IA(r); k < IA(r + 1); ++k) {
             const Int j = Q(JA(k));

@@ -125,25 +125,58 @@ namespace {
 // Short rows: the words and the copies live in local arrays.
 constexpr std::int64_t kShortRow = 256;
 constexpr int kShortPosBits = 8;
+// Rows up to kRankRow entries are sorted by rank, up to kInsertionRow by
+// insertion, longer ones by std::sort (the fastest of the three there).
+constexpr std::int64_t kRankRow = 32;
+constexpr std::int64_t kInsertionRow = 96;
 
 template <class R, class KeyOf>
 bool sort_short_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of) {
     std::uint64_t packed[kShortRow];
-    R vc[kShortRow];
-    std::int64_t ic[kShortRow];
     std::uint64_t high = 0;
     for (std::int64_t t = 0; t < n; ++t) {
-        const std::int64_t i = ix[t];
-        const std::uint64_t k = static_cast<std::uint64_t>(key_of(i));
+        const std::uint64_t k = static_cast<std::uint64_t>(key_of(ix[t]));
         high |= k;  // a negative key sets the top bit
         packed[t] = (k << kShortPosBits) | static_cast<std::uint64_t>(t);
-        vc[t] = v[t];
-        ic[t] = i;
     }
     if (high >> (63 - kShortPosBits)) return false;
-    std::sort(packed, packed + n);
-    for (std::int64_t t = 1; t < n; ++t)
-        if ((packed[t] >> kShortPosBits) == (packed[t - 1] >> kShortPosBits)) return false;
+    if (n <= kRankRow) {
+        // Rank sort: the words are distinct (their positions differ), so the
+        // number of smaller words is each word's place; no branches to miss.
+        std::uint64_t sorted[kRankRow];
+        for (std::int64_t t = 0; t < n; ++t) {
+            const std::uint64_t x = packed[t];
+            std::int64_t r = 0;
+            for (std::int64_t u = 0; u < n; ++u) r += packed[u] < x;
+            sorted[r] = x;
+        }
+        for (std::int64_t t = 0; t < n; ++t) packed[t] = sorted[t];
+        for (std::int64_t t = 1; t < n; ++t)
+            if ((packed[t] >> kShortPosBits) == (packed[t - 1] >> kShortPosBits)) return false;
+    } else if (n <= kInsertionRow) {
+        // Insertion sort; each word carries a larger position than every word
+        // before it, so an equal key can only sit right in front of it.
+        for (std::int64_t t = 1; t < n; ++t) {
+            const std::uint64_t x = packed[t];
+            std::int64_t j = t;
+            while (j > 0 && packed[j - 1] > x) {
+                packed[j] = packed[j - 1];
+                --j;
+            }
+            if (j > 0 && (packed[j - 1] >> kShortPosBits) == (x >> kShortPosBits)) return false;
+            packed[j] = x;
+        }
+    } else {
+        std::sort(packed, packed + n);
+        for (std::int64_t t = 1; t < n; ++t)
+            if ((packed[t] >> kShortPosBits) == (packed[t - 1] >> kShortPosBits)) return false;
+    }
+    R vc[kShortRow];
+    std::int64_t ic[kShortRow];
+    for (std::int64_t t = 0; t < n; ++t) {
+        vc[t] = v[t];
+        ic[t] = ix[t];
+    }
     constexpr std::uint64_t mask = (std::uint64_t(1) << kShortPosBits) - 1;
     for (std::int64_t t = 0; t < n; ++t) {
         const std::uint64_t from = packed[t] & mask;

@@ -36,6 +36,28 @@ void crout_queue_advance_insert(I64 k, I64 kstart, const I64 *jlu, const I64 *qe
     }
 }
 
+namespace {
+
+// w -= f * (range lo..hi-1 of a stored row); new columns join the nonzero
+// list. Returns the new list length (kept in a register across the loop).
+template <class R>
+inline I64 scatter_range(I64 lo, I64 hi, R f, const I64 *jlu1, const R *alu1, R *w1, I64 *wpos1,
+                         I64 n, I64 m) {
+    for (I64 q = lo; q < hi; ++q) {
+        const I64 c = jlu1[q];
+        const R prod = alu1[q] * f;
+        w1[c] -= prod;
+        if (wpos1[c] == 0) {
+            ++m;
+            wpos1[c] = m;
+            wpos1[n + m] = c;
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
 template <class R>
 void crout_update(I64 n, I64 k, const R *alu, const I64 *jlu, const I64 *qend, const I64 *hi,
                   const I64 *qlink, const I64 *qpos, const I64 *lo, I64 *wpos, I64 *len, R *w,
@@ -46,29 +68,23 @@ void crout_update(I64 n, I64 k, const R *alu, const I64 *jlu, const I64 *qend, c
     I64 *wpos1 = wpos - 1;
     R *w1 = w - 1;
     I64 m = *len;
-    auto scatter = [&](I64 s, I64 e, R f) {
-        for (I64 q = s; q < e; ++q) {
-            const I64 c = jlu1[q];
-            const R prod = alu1[q] * f;
-            w1[c] -= prod;
-            if (wpos1[c] == 0) {
-                ++m;
-                wpos1[c] = m;
-                wpos1[n + m] = c;
-            }
-        }
-    };
     for (I64 i = qlink1[k]; i > 0; i = qlink1[i]) {
+        const I64 nx = qlink1[i];
+        if (nx > 0) {  // the next row's cursor and bounds, while this row is scattered
+            __builtin_prefetch(qpos1 + nx);
+            __builtin_prefetch(hi1 + nx);
+            __builtin_prefetch(alu1 + nx);
+        }
         const I64 p = qpos1[i];
         if (!(p < qend1[i] && jlu1[p] == k)) continue;
         const R f = alu1[i] * alu1[p];
         I64 s = lo1[i];
         const I64 e = hi1[i];
         if (skip && s < e && jlu1[s] == k) ++s;
-        scatter(s, e, f);
+        m = scatter_range(s, e, f, jlu1, alu1, w1, wpos1, n, m);
         if (lo2 != nullptr) {
             const I64 s2 = lo2[i - 1];
-            scatter(s2, s2 + cnt2[i - 1], f);
+            m = scatter_range(s2, s2 + cnt2[i - 1], f, jlu1, alu1, w1, wpos1, n, m);
         }
     }
     *len = m;

@@ -162,6 +162,13 @@ void diagonal_part(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
 // zero. Returns the number of those entries.
 template <class R>
 Int exempt_partition(SpdLevelView<R> &v, Int NC, Int s, Int e) {
+    // Mostly the exempt entries already lead (often there are none): then the
+    // stable partition leaves the row as it is.
+    Int lead = s;
+    while (lead < e && v.IW[NC + v.JLU[lead]] != 0) ++lead;
+    Int q = lead;
+    while (q < e && v.IW[NC + v.JLU[q]] == 0) ++q;
+    if (q == e) return lead - s;
     Int cnt = 0, nb = 0;
     for (Int q = s; q < e; ++q) {
         const Int c = v.JLU[q];
@@ -269,46 +276,44 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
     s.ALDLK = d;
     const R MUM = (R(0.25) * std::fabs(d)) * condest;
     s.MAXIWK = std::max(s.MAXIWK, JLU[K + 1] - 1);
+    // One pass over the work row: the bounds of the pre-test, the copy into
+    // the factor storage, and the sums of the two candidate estimate steps
+    // (used only when the pre-test passes; with d = 0 they are never read).
+    const Int I0 = JLU[K], I1 = JLU[K + 1];
+    if (d != 0) s.IALDLK = R(1) / d;
+    const R inv = d != 0 ? s.IALDLK : R(0);
+    R *y = W + n, *z = W + 2 * n;
+    const R XP0 = (1 - y[K]) * inv, XM0 = (-1 - y[K]) * inv;
     R UMAX = std::fabs(d), DUMAX = 0, MUP = 0;
+    R sp = 0, sm = 0, np = 0, nm = 0;
     for (Int t = 1; t <= s.LEN; ++t) {
         const Int c = IW[n + t];
-        const R val = std::fabs(W[c]), sd = std::fabs(v.diag(c));
+        const R u = W[c];
+        const R val = std::fabs(u), sd = std::fabs(v.diag(c));
         if (val > MUM) MUP += val;
         UMAX = std::max(UMAX, val);
         if (sd == 0)
             DUMAX = huge_value<R>();
         else
             DUMAX = std::max(DUMAX, val / sd);
+        JLU[I0 + t - 1] = c;
+        ALU[I0 + t - 1] = u;
+        IW[c] = 0;
+        IW[n + t] = 0;
+        const R tp = std::fabs(y[c] + XP0 * u), tm = std::fabs(y[c] + XM0 * u);
+        sp += tp;
+        sm += tm;
+        np = std::max(np, tp);
+        nm = std::max(nm, tm);
     }
     s.UMAX = UMAX;
     s.DUMAX = DUMAX;
     bool skip = (d == 0 || MUP > 4 * MUM);
-    if (d != 0) s.IALDLK = R(1) / d;
 
-    const Int I0 = JLU[K], I1 = JLU[K + 1];
-    for (Int t = 1; t <= s.LEN; ++t) {
-        const Int c = IW[n + t];
-        JLU[I0 + t - 1] = c;
-        ALU[I0 + t - 1] = W[c];
-        IW[c] = 0;
-        IW[n + t] = 0;
-    }
-
-    R *y = W + n, *z = W + 2 * n;
     R X = 0, e = 1;
     if (!skip) {
         const R yK = y[K];
-        const R XP = (1 - yK) * s.IALDLK, XM = (-1 - yK) * s.IALDLK;
-        R sp = 0, sm = 0, np = 0, nm = 0;
-        for (Int q = I0; q < I1; ++q) {
-            const Int c = JLU[q];
-            const R u = ALU[q];
-            const R tp = std::fabs(y[c] + XP * u), tm = std::fabs(y[c] + XM * u);
-            sp += tp;
-            sm += tm;
-            np = std::max(np, tp);
-            nm = std::max(nm, tm);
-        }
+        const R XP = XP0, XM = XM0;
         R a, nu;
         if (sp < sm) {
             X = XM;
@@ -325,43 +330,45 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
     if (std::fabs(y[K]) <= static_cast<R>(cnt)) ++cnt;
     IW[s.NE + K] = cnt;
     if (!skip) {
+        // The step on y and, with IMPROVED, the sums of the two candidate
+        // steps on z in one pass (y and z are separate vectors).
         const R yK = y[K];
+        const bool improved = s.IMPROVED != 0;
+        const R zK = improved ? z[K] : R(0);  // z exists only with IMPROVED
+        const R XPz = (1 - zK) * s.IALDLK, XMz = (-1 - zK) * s.IALDLK;
+        R npz = 0, nmz = 0;
+        Int gp = 0, gm = 0;
         for (Int q = I0; q < I1; ++q) {
             const Int c = JLU[q];
-            const R Y = X * ALU[q];
+            const R u = ALU[q];
+            const R Y = X * u;
             if (std::fabs(Y) * static_cast<R>(IW[s.NE + c]) >=
                 std::fabs(y[c]) * static_cast<R>(cnt))
                 IW[s.NE + c] = cnt;
             y[c] += Y;
-        }
-        e = std::max(std::fabs(1 - yK), std::fabs(-1 - yK));
-        if (s.IMPROVED) {
-            y[K] = e;
-            const R zK = z[K];
-            const R XP = (1 - zK) * s.IALDLK, XM = (-1 - zK) * s.IALDLK;
-            R np = 0, nm = 0;
-            Int gp = 0, gm = 0;
-            for (Int q = I0; q < I1; ++q) {
-                const Int c = JLU[q];
-                const R u = ALU[q];
+            if (improved) {
                 const R Aa = std::fabs(z[c]);
-                const R tp = std::fabs(XP * u + z[c]), tm = std::fabs(z[c] + u * XM);
-                np = std::max(np, tp);
-                nm = std::max(nm, tm);
+                const R tp = std::fabs(XPz * u + z[c]), tm = std::fabs(z[c] + u * XMz);
+                npz = std::max(npz, tp);
+                nmz = std::max(nmz, tm);
                 if (tp > 2 * Aa && tp > R(0.5)) ++gp;
                 if (2 * tp < Aa && Aa > R(0.5)) --gp;
                 if (tm > 2 * Aa && tm > R(0.5)) ++gm;
                 if (2 * tm < Aa && Aa > R(0.5)) --gm;
             }
+        }
+        e = std::max(std::fabs(1 - yK), std::fabs(-1 - yK));
+        if (improved) {
+            y[K] = e;
             R X2, a, nu;
             if (gp >= gm) {
-                X2 = XP;
+                X2 = XPz;
                 a = std::fabs(1 - zK);
-                nu = np;
+                nu = npz;
             } else {
-                X2 = XM;
+                X2 = XMz;
                 a = std::fabs(-1 - zK);
-                nu = nm;
+                nu = nmz;
             }
             if (std::max(nu, a) > condest) {
                 skip = true;

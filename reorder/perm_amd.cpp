@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "reorder/amd_alloc.h"
 #include "reorder/callback_frame.h"
 #include "reorder/callbacks.h"
 
@@ -24,7 +25,11 @@ Int perm_amd(CsrMatrixT<R> A, R *rowscal, R *colscal, Int *p, Int *invq, Int *nB
 
     double control[AMD_CONTROL], info[AMD_INFO];
     amd_l_defaults(control);
-    const Int status = amd_l_order(n, A.ia, A.ja, p, control, info);
+    Int status;
+    {
+        AmdHugePageScope pages;
+        status = amd_l_order(n, A.ia, A.ja, p, control, info);
+    }
 
     for (Int k = 0; k < nnz; ++k) ++A.ja[k];
     for (Int i = 0; i <= n; ++i) ++A.ia[i];

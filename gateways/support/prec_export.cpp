@@ -51,6 +51,16 @@ template <class T> mxArray *row_vector(const T *v, Int n) {
     return out;
 }
 
+// Sorts a row by column index in place. Rows come mostly sorted already
+// (the factor kernels store them so); a row with distinct columns has one
+// sorted order, so skipping a sorted row or using the distinct-key sort
+// leaves the same arrays as the quicksort.
+template <class R> void sort_row(R *a, Int *ja, Int *stack, Int len) {
+    Int k = 1;
+    while (k < len && ja[k - 1] < ja[k]) ++k;
+    if (k < len) sort_by_key_exact<R>(a, ja, stack, len);
+}
+
 // Sparse host matrix of nrows x nr whose column i lists row i of the CSR
 // (1-based ia/ja/a, nr rows): each row is sorted in place by column index
 // first; row index = column index - 1. Column indices must lie in 1..nrows.
@@ -69,7 +79,7 @@ mxArray *sparse_from_rows(Int nrows, Int nr, Int *ia, Int *ja, R *a, Int *stack)
         const Int b = ia[i] - 1, e = ia[i + 1] - 1;
         if (b < 0 || e < b || e > nz) bad_data();
         Int len = e - b;
-        if (len > 1) qsort_by_key<R>(a + b, ja + b, stack, len);
+        if (len > 1) sort_row<R>(a + b, ja + b, stack, len);
         Int last = 0;
         for (Int k = b; k < e; ++k) {
             const Int c = ja[k];
@@ -137,7 +147,7 @@ template <class R> mxArray *sparse_factor(const LevelRecordT<R> *L, Int nrows, I
         pr[pos] = 1.0 / static_cast<double>(alu1[j]);
         ++pos;
         Int len = e - b + 1;
-        if (len > 1) qsort_by_key<R>(alu1 + b, jlu1 + b, stack, len);
+        if (len > 1) sort_row<R>(alu1 + b, jlu1 + b, stack, len);
         Int last = j;
         for (Int k = b; k <= e; ++k) {
             const Int c = jlu1[k];

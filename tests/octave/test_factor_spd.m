@@ -130,16 +130,7 @@ end
 release_all(P);
 
 % default options on a real matrix; ill-conditioned, several levels
-mdir = getenv('KORVANE_MATRIX_DIR');
-if isempty(mdir), mdir = fullfile(fileparts(mfilename('fullpath')), '..', 'data'); end
-fid = fopen(fullfile(mdir, '494_bus.mtx'));
-line = fgetl(fid);
-while line(1) == '%', line = fgetl(fid); end
-sz = sscanf(line, '%d');
-ijv = fscanf(fid, '%f', [3 sz(3)])';
-fclose(fid);
-Lw = sparse(ijv(:,1), ijv(:,2), ijv(:,3), sz(1), sz(2));
-Ab = Lw + tril(Lw, -1)';
+Ab = korvane_read_matrix('494_bus.mtx');
 [P, oo] = DSPDkorvanefactor(Ab, DSPDkorvaneinit(Ab, struct('droptol', 1, 'condest', 1)));
 check_chain(P, Ab, false);
 release_all(P);

@@ -5,16 +5,7 @@
 % unsorted rows) go through the same callbacks, and the solver converges.
 1;
 function A = read_spd(name)
-  mdir = getenv('KORVANE_MATRIX_DIR');
-  if isempty(mdir), mdir = fullfile(fileparts(mfilename('fullpath')), '..', 'data'); end
-  fid = fopen(fullfile(mdir, name));
-  line = fgetl(fid);
-  while line(1) == '%', line = fgetl(fid); end
-  sz = sscanf(line, '%d');
-  ijv = fscanf(fid, '%f', [3 sz(3)])';
-  fclose(fid);
-  L = sparse(ijv(:,1), ijv(:,2), ijv(:,3), sz(1), sz(2));
-  A = L + tril(L, -1)';
+  A = korvane_read_matrix(name);
 end
 
 % Factor with the fine/coarse callbacks, check level 1 and the chain, solve.

@@ -41,7 +41,7 @@ Row make_row(I n, bool repeats, int order, unsigned seed) {
 }  // namespace
 
 TEST(SortExact, SameRowAsQuicksortAndZeroStack) {
-    for (I n : {0, 1, 2, 5, 31, 256, 257, 1000}) {
+    for (I n : {0, 1, 2, 5, 31, 32, 33, 96, 97, 256, 257, 1000}) {
         for (bool repeats : {false, true}) {
             for (int order = 0; order < 3; ++order) {
                 const unsigned seed = static_cast<unsigned>(n * 11 + repeats * 3 + order);
