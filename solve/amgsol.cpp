@@ -40,10 +40,19 @@ template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
 template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff) {
     ff->row.clear();
     ff->col.clear();
+    ff->frow.clear();
     const LevelRecordT<R> *lev = PRE;
     for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
         ff->row.emplace_back();
         ff->col.emplace_back();
+        ff->frow.emplace_back();
+        const CsrMatrixT<R> &F = lev->F;
+        if (F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr) {
+            std::vector<std::int32_t> &frow = ff->frow.back();
+            frow.resize(static_cast<std::size_t>(F.ia[F.nr] - F.ia[0]));
+            for (Int i = 0; i < F.nr; ++i)
+                for (Int k = F.ia[i]; k < F.ia[i + 1]; ++k) frow[k - F.ia[0]] = static_cast<std::int32_t>(i + 1);
+        }
         const Int b = lev->nB, nnz = lev->LU.nnz;
         const Int *jlu1 = lev->LU.ja - 1;
         if (lev->LU.ja == nullptr || b <= 0 || lev->n > INT32_MAX) continue;
@@ -127,7 +136,10 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         } else {
             level_solve_consuming(lev, l, ff, &u1[J + 1], &v1[J + 1]);
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
-            gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
+            if (ff != nullptr && static_cast<std::size_t>(l) <= ff->frow.size() && !ff->frow[l - 1].empty())
+                gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, ff->frow[l - 1].data());
+            else
+                gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
             for (Int i = J + b + lev->F.nc + 1; i <= n; ++i) sol1[i] = R(0);
             J += b;
             for (Int i = J + 1; i <= n; ++i) v1[i] = u1[i] - sol1[i];

@@ -295,6 +295,13 @@ TEST(CsrMatvec, GeneralAndTransposedMatchDense) {
         EXPECT_DOUBLE_EQ(yt[j], s) << j;
     }
     EXPECT_EQ(yt[5], 0.0);  // no entry in column 6
+    // the product over the entry list: the same bits
+    std::vector<std::int32_t> row;
+    for (Int i = 0; i < g.nr; ++i)
+        for (Int k = g.ia[i]; k < g.ia[i + 1]; ++k) row.push_back(static_cast<std::int32_t>(i + 1));
+    std::vector<double> yflat(6, 99);
+    gnl_mathvec_flat(xt.data(), yflat.data(), g.csr(), row.data());
+    EXPECT_EQ(yflat, yt);
 
     // single twins
     std::vector<float> af(g.a.begin(), g.a.end()), xf(x.begin(), x.end()), yf(4), xtf(xt.begin(), xt.end()), ytf(6, 5);
