@@ -37,7 +37,57 @@ template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
     return sum;
 }
 
+template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff) {
+    ff->row.clear();
+    ff->col.clear();
+    ff->frow.clear();
+    const LevelRecordT<R> *lev = PRE;
+    for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
+        ff->row.emplace_back();
+        ff->col.emplace_back();
+        ff->frow.emplace_back();
+        const CsrMatrixT<R> &F = lev->F;
+        if (F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr) {
+            std::vector<std::int32_t> &frow = ff->frow.back();
+            frow.resize(static_cast<std::size_t>(F.ia[F.nr] - F.ia[0]));
+            for (Int i = 0; i < F.nr; ++i)
+                for (Int k = F.ia[i]; k < F.ia[i + 1]; ++k) frow[k - F.ia[0]] = static_cast<std::int32_t>(i + 1);
+        }
+        const Int b = lev->nB, nnz = lev->LU.nnz;
+        const Int *jlu1 = lev->LU.ja - 1;
+        if (lev->LU.ja == nullptr || b <= 0 || lev->n > INT32_MAX) continue;
+        const Int first = jlu1[1], count = nnz + 1 - first;
+        if (count < 4 * b || count > 16 * b) continue;
+        std::vector<std::int32_t> &row = ff->row.back(), &col = ff->col.back();
+        row.resize(static_cast<std::size_t>(count));
+        col.resize(static_cast<std::size_t>(count));
+        for (Int i = 1; i <= b; ++i) {
+            const Int end = i < b ? jlu1[i + 1] : nnz + 1;
+            for (Int k = jlu1[i]; k < end; ++k) {
+                row[k - first] = static_cast<std::int32_t>(i);
+                col[k - first] = static_cast<std::int32_t>(jlu1[k]);
+            }
+        }
+    }
+}
+
 namespace {
+
+// symildlc_solve_consuming with level l's factor, by the entry lists where
+// ff holds them for the level.
+template <class R>
+void level_solve_consuming(const LevelRecordT<R> *lev, Int l, const FlatFactors *ff, R *rhs, R *sol) {
+    const Int b = lev->nB;
+    Int *jlu = lev->LU.ja;
+    const R *alu = lev->LU.a;
+    const bool flat = ff != nullptr && static_cast<std::size_t>(l) <= ff->row.size() && !ff->row[l - 1].empty();
+    with_end_mark(jlu, b, lev->LU.nnz, [&] {
+        if (flat)
+            symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, ff->row[l - 1].data(), ff->col[l - 1].data());
+        else
+            symildlc_solve_consuming(b, rhs, sol, alu, jlu);
+    });
+}
 
 // dst(i) := src(invq(i)), times scal(i) when scal is given, i = 1..m; all
 // four are 1-based views
@@ -51,7 +101,8 @@ template <class R> void gather_scaled(Int m, R *dst1, const R *src1, const Int *
 }  // namespace
 
 template <class R>
-void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work) {
+void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work,
+                     const FlatFactors *ff) {
     const Int n = PRE->n, nlev = PRE->nlev;
     if (n <= 0) return;
     const bool coarse_reduce = (param->iparam[IP_FLAGS] & COARSE_REDUCE) != 0;
@@ -83,10 +134,12 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
             J += b;
             for (Int i = J + 1; i <= n; ++i) v1[i] += u1[i];
         } else {
-            with_end_mark(jlu, b, lev->LU.nnz,
-                          [&] { symildlc_solve_consuming(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+            level_solve_consuming(lev, l, ff, &u1[J + 1], &v1[J + 1]);
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
-            gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
+            if (ff != nullptr && static_cast<std::size_t>(l) <= ff->frow.size() && !ff->frow[l - 1].empty())
+                gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, ff->frow[l - 1].data());
+            else
+                gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
             for (Int i = J + b + lev->F.nc + 1; i <= n; ++i) sol1[i] = R(0);
             J += b;
             for (Int i = J + 1; i <= n; ++i) v1[i] = u1[i] - sol1[i];
@@ -108,8 +161,7 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
             if (nlev >= 2)
                 for (Int i = 1; i <= m; ++i) v1[J + i] *= cs1[i];
             for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]];
-            with_end_mark(jlu, b, lev->LU.nnz,
-                          [&] { symildlc_solve_consuming(b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+            level_solve_consuming(lev, nlev, ff, &u1[J + 1], &v1[J + 1]);
             gather_scaled(m, &sol1[J], &v1[J], invq1, nlev >= 2 ? cs1 : nullptr);
         }
     }
@@ -133,8 +185,7 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
             gnl_matvec(&sol1[J + 1], &u1[J - b + 1], lev->F);  // F x_C
             J -= b;
             const Int m = n - J;
-            with_end_mark(jlu, b, lev->LU.nnz,
-                          [&] { symildlc_solve_consuming(b, &u1[J + 1], &sol1[J + 1], alu, jlu); });
+            level_solve_consuming(lev, l, ff, &u1[J + 1], &sol1[J + 1]);
             for (Int i = 1; i <= b; ++i) u1[J + i] = v1[J + i] - sol1[J + i];
             gather_scaled(m, &sol1[J], &u1[J], invq1, l >= 2 ? lev->colscal - 1 : nullptr);
         }
@@ -142,7 +193,8 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
 }
 
 template <class R>
-void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work) {
+void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work,
+                      const FlatFactors *ff) {
     static int info_message = 1;
     const Int amgcode = param->iparam[IP_AMGCODE];
     const bool discarded = (param->iparam[IP_OPTBITS] & DISCARDA) != 0;
@@ -165,13 +217,16 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
         std::fflush(stdout);
         info_message = 0;
     }
-    amg_plain_solve(PRE, param, rhs, sol, work);
+    amg_plain_solve(PRE, param, rhs, sol, work, ff);
 }
 
-#define KORVANE_AMGSOL(R)                                                                          \
-    template void amg_sol_internal<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *); \
-    template void amg_plain_solve<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *);  \
-    template Int amg_remaining_sum<R>(const LevelRecordT<R> *);
+#define KORVANE_AMGSOL(R)                                                                                     \
+    template void amg_sol_internal<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *,             \
+                                      const FlatFactors *);                                                  \
+    template void amg_plain_solve<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *,              \
+                                     const FlatFactors *);                                                   \
+    template Int amg_remaining_sum<R>(const LevelRecordT<R> *);                                               \
+    template void flat_factors<R>(const LevelRecordT<R> *, FlatFactors *);
 KORVANE_AMGSOL(double)
 KORVANE_AMGSOL(float)
 #undef KORVANE_AMGSOL

@@ -5,16 +5,38 @@
 // overlap; rhs is only read.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/records.h"
 
 namespace korvane {
 
+// Entry lists of the level factors whose forward sweeps run as one loop
+// over all entries (symildlc_solve_consuming_flat): for level l (1-based),
+// row[l-1] and col[l-1] hold the row and column of each entry, or are empty
+// where the level keeps the sweep by rows; frow[l-1] holds the row of each
+// entry of the level's coupling block F for the product F^T z
+// (gnl_mathvec_flat), or is empty.
+struct FlatFactors {
+    std::vector<std::vector<std::int32_t>> row, col, frow;
+};
+
+// Fills ff for the chain at PRE: a level gets entry lists when its rows
+// hold 4 to 16 entries on average (shorter rows end too often for the
+// per-entry work of the flat loop to pay off, longer ones rarely) and its
+// order fits 32 bits. Every F of an order that fits 32 bits gets its list.
+template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff);
+
+// ff, when given, holds flat_factors(PRE) for the plain solve.
 template <class R>
-void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work);
+void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work,
+                      const FlatFactors *ff = nullptr);
 
 // The plain forward/backward solve over the chain (cycle code 0).
 template <class R>
-void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work);
+void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work,
+                     const FlatFactors *ff = nullptr);
 
 // Sum over all levels l of (n - J(l)), J(l) = nB(1) + ... + nB(l).
 template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE);

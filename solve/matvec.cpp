@@ -25,6 +25,16 @@ template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
         for (Int k = ia1[i]; k < ia1[i + 1]; ++k) y1[ja1[k]] += x1[i] * a1[k];
 }
 
+template <class R> void gnl_mathvec_flat(const R *x, R *y, const CsrMatrixT<R> &A, const std::int32_t *row) {
+    for (Int j = 0; j < A.nc; ++j) y[j] = R(0);
+    if (A.nr <= 0) return;
+    const Int first = A.ia[0], count = A.ia[A.nr] - first;
+    const Int *ja = A.ja + first - 1;
+    const R *a = A.a + first - 1, *x1 = x - 1;
+    R *y1 = y - 1;
+    for (Int q = 0; q < count; ++q) y1[ja[q]] += x1[row[q]] * a[q];
+}
+
 template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     if (A.nr <= 0) return;
     const Int n = A.nr;
@@ -61,6 +71,8 @@ template void gnl_matvec<double>(const double *, double *, const CsrMatrixT<doub
 template void gnl_matvec<float>(const float *, float *, const CsrMatrixT<float> &);
 template void gnl_mathvec<double>(const double *, double *, const CsrMatrixT<double> &);
 template void gnl_mathvec<float>(const float *, float *, const CsrMatrixT<float> &);
+template void gnl_mathvec_flat<double>(const double *, double *, const CsrMatrixT<double> &, const std::int32_t *);
+template void gnl_mathvec_flat<float>(const float *, float *, const CsrMatrixT<float> &, const std::int32_t *);
 template void sym_matvec<double>(const double *, double *, const CsrMatrixT<double> &);
 template void sym_matvec<float>(const float *, float *, const CsrMatrixT<float> &);
 

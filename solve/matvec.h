@@ -2,6 +2,8 @@
 // vector. x and y must be different arrays.
 #pragma once
 
+#include <cstdint>
+
 #include "core/records.h"
 
 namespace korvane {
@@ -10,6 +12,10 @@ namespace korvane {
 template <class R> void gnl_matvec(const R *x, R *y, const CsrMatrixT<R> &A);
 // y(1..nc) := A^T x
 template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A);
+// The same product as one loop over the entries instead of a loop per row
+// (faster for short rows); row[q] is the 1-based row of the entry at
+// position ia(1) + q. The updates of each y(j) keep their order.
+template <class R> void gnl_mathvec_flat(const R *x, R *y, const CsrMatrixT<R> &A, const std::int32_t *row);
 // y(1..nr) := A x for a symmetric A stored as one triangle: every stored
 // off-diagonal entry stands for itself and its mirror
 template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A);

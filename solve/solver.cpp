@@ -155,6 +155,16 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
     const bool zero_rhs = std::all_of(rhs, rhs + n, [](double v) { return v == 0.0; });
     if (zero_rhs) std::fill(sol, sol + n, 0.0);
 
+    // entry lists of the short-row levels for the many sweeps of the run
+    FlatFactors flat;
+    if (!PREC->issingle && !zero_rhs) flat_factors(PREC, &flat);
+    auto precondition = [&](const double *x, double *y) {
+        if (PREC->issingle)
+            DSPDAMGsol_internal(PREC, param, x, y, param->dbuff);
+        else
+            amg_sol_internal(PREC, param, x, y, param->dbuff, &flat);
+    };
+
     try {
         KrylovMethod *method = zero_rhs ? nullptr : method_by_code(param->iparam[IP_SOLVERCODE]);
         Int nn = n;
@@ -175,14 +185,14 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
                 case KRQ_LEFT:
                 case KRQ_LEFT_T:
                     if (ki[KI_SIDE] == 1)
-                        DSPDAMGsol_internal(PREC, param, x, y, param->dbuff);
+                        precondition(x, y);
                     else
                         blas::copy(n, x, 1, y, 1);
                     break;
                 case KRQ_RIGHT:
                 case KRQ_RIGHT_T:
                     if (ki[KI_SIDE] == 2)
-                        DSPDAMGsol_internal(PREC, param, x, y, param->dbuff);
+                        precondition(x, y);
                     else
                         blas::copy(n, x, 1, y, 1);
                     break;

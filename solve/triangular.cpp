@@ -16,6 +16,19 @@ void forward_sweep(Int nb, R *sol1, const R *alu1, const Int *jlu1) {
     }
 }
 
+// The forward sweep over the entry list of symildlc_solve_consuming_flat.
+// Row i's multiplier y(i) / d(i) is formed again for each of its entries;
+// y(i) no longer changes once row i is reached, so each is the row sweep's.
+template <class R>
+void forward_sweep_flat(Int count, R *sol1, const R *alu1, const R *aent, const std::int32_t *row,
+                        const std::int32_t *col) {
+    for (Int q = 0; q < count; ++q) {
+        const Int i = row[q];
+        const R t = sol1[i] * alu1[i];
+        sol1[col[q]] -= aent[q] * t;
+    }
+}
+
 // Backward sweep i = nb..1: solves D L^T x = y row by row, y read from y1
 // (which may be sol1 itself) and x written to sol1; entries beyond nb are
 // only read.
@@ -47,6 +60,14 @@ void symildlc_solve_consuming(Int n, R *rhs, R *sol, const R *alu, const Int *jl
 }
 
 template <class R>
+void symildlc_solve_consuming_flat(Int n, R *rhs, R *sol, const R *alu, const Int *jlu, const std::int32_t *row,
+                                   const std::int32_t *col) {
+    if (n <= 0) return;
+    forward_sweep_flat(jlu[n] - jlu[0], rhs - 1, alu - 1, alu + jlu[0] - 1, row, col);
+    backward_sweep(n, rhs - 1, sol - 1, alu - 1, jlu - 1);
+}
+
+template <class R>
 void sympildlc_lsolve(Int n, Int nB, const R *rhs, R *sol, const R *alu, const Int *jlu) {
     if (n <= 0) return;
     if (rhs != sol)
@@ -67,6 +88,10 @@ template void symildlc_solve<double>(Int, const double *, double *, const double
 template void symildlc_solve<float>(Int, const float *, float *, const float *, const Int *);
 template void symildlc_solve_consuming<double>(Int, double *, double *, const double *, const Int *);
 template void symildlc_solve_consuming<float>(Int, float *, float *, const float *, const Int *);
+template void symildlc_solve_consuming_flat<double>(Int, double *, double *, const double *, const Int *,
+                                                    const std::int32_t *, const std::int32_t *);
+template void symildlc_solve_consuming_flat<float>(Int, float *, float *, const float *, const Int *,
+                                                   const std::int32_t *, const std::int32_t *);
 template void sympildlc_lsolve<double>(Int, Int, const double *, double *, const double *, const Int *);
 template void sympildlc_lsolve<float>(Int, Int, const float *, float *, const float *, const Int *);
 template void sympildlc_dusolve<double>(Int, Int, const double *, double *, const double *, const Int *);

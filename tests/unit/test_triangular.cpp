@@ -153,6 +153,18 @@ template <class R> void check_case(const TriCase &tc, double tol) {
             R *out2 = alias ? work.data() + 1 : sol2.data() + 1;
             symildlc_solve_consuming<R>(n, work.data() + 1, out2, alu.data(), f.jlu.data());
             EXPECT_EQ(inner(alias ? work : sol2), inner(alias ? rhs : sol));
+            // and the one whose forward sweep runs over the entry list
+            std::vector<std::int32_t> row, col;
+            for (Int i = 1; i <= n; ++i)
+                for (Int k = f.jlu[i - 1]; k < f.jlu[i]; ++k) {
+                    row.push_back(static_cast<std::int32_t>(i));
+                    col.push_back(static_cast<std::int32_t>(f.jlu[k - 1]));
+                }
+            std::vector<R> work3 = padded(to<R>(b)), sol3 = padded(std::vector<R>(static_cast<size_t>(n), R(99)));
+            R *out3 = alias ? work3.data() + 1 : sol3.data() + 1;
+            symildlc_solve_consuming_flat<R>(n, work3.data() + 1, out3, alu.data(), f.jlu.data(), row.data(),
+                                             col.data());
+            EXPECT_EQ(inner(alias ? work3 : sol3), inner(alias ? rhs : sol));
         }
         {  // forward half
             std::vector<R> rhs = padded(to<R>(b)), sol = padded(std::vector<R>(static_cast<size_t>(n), R(99)));
@@ -283,6 +295,13 @@ TEST(CsrMatvec, GeneralAndTransposedMatchDense) {
         EXPECT_DOUBLE_EQ(yt[j], s) << j;
     }
     EXPECT_EQ(yt[5], 0.0);  // no entry in column 6
+    // the product over the entry list: the same bits
+    std::vector<std::int32_t> row;
+    for (Int i = 0; i < g.nr; ++i)
+        for (Int k = g.ia[i]; k < g.ia[i + 1]; ++k) row.push_back(static_cast<std::int32_t>(i + 1));
+    std::vector<double> yflat(6, 99);
+    gnl_mathvec_flat(xt.data(), yflat.data(), g.csr(), row.data());
+    EXPECT_EQ(yflat, yt);
 
     // single twins
     std::vector<float> af(g.a.begin(), g.a.end()), xf(x.begin(), x.end()), yf(4), xtf(xt.begin(), xt.end()), ytf(6, 5);
