@@ -54,8 +54,8 @@ template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff
                 for (Int k = F.ia[i]; k < F.ia[i + 1]; ++k) frow[k - F.ia[0]] = static_cast<std::int32_t>(i + 1);
         }
         const Int b = lev->nB, nnz = lev->LU.nnz;
+        if (lev->LU.ja == nullptr || b <= 0 || lev->n > INT32_MAX) continue;  // dense or empty level
         const Int *jlu1 = lev->LU.ja - 1;
-        if (lev->LU.ja == nullptr || b <= 0 || lev->n > INT32_MAX) continue;
         const Int first = jlu1[1], count = nnz + 1 - first;
         if (count < 4 * b || count > 16 * b) continue;
         std::vector<std::int32_t> &row = ff->row.back(), &col = ff->col.back();
