@@ -43,6 +43,27 @@ namespace {
 template <class R>
 inline I64 scatter_range(I64 lo, I64 hi, R f, const I64 *jlu1, const R *alu1, R *w1, I64 *wpos1,
                          I64 n, I64 m) {
+    if (m + (hi - lo) < n) {
+        // Whether a column is new is hard to predict, so the list grows
+        // without a branch: every column is written to the slot after the
+        // list, which a new column then takes. That slot's old value is
+        // restored at the end (the test above keeps it inside the list area).
+        I64 keep = wpos1[n + m + 1];
+        for (I64 q = lo; q < hi; ++q) {
+            const I64 c = jlu1[q];
+            const R prod = alu1[q] * f;
+            w1[c] -= prod;
+            const I64 p = wpos1[c];
+            const I64 fresh = -static_cast<I64>(p == 0);  // all ones for a new column
+            wpos1[n + m + 1] = c;
+            m -= fresh;
+            wpos1[c] = p | (m & fresh);
+            const I64 next = wpos1[n + m + 1];
+            keep = (next & fresh) | (keep & ~fresh);
+        }
+        wpos1[n + m + 1] = keep;
+        return m;
+    }
     for (I64 q = lo; q < hi; ++q) {
         const I64 c = jlu1[q];
         const R prod = alu1[q] * f;

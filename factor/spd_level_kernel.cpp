@@ -204,21 +204,27 @@ void assemble_row(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
     SpdLevelView<R> v(g);
     Int *IW = v.IW, *JLU = v.JLU;
     R *W = v.W, *ALU = v.ALU;
-    Int LEN = 0;
+    // The offsets live in locals: the stores into IW could otherwise alias s.
+    const Int N2 = s.N2, N3 = s.N3, N4 = s.N4;
+    const Int *const rejected = IW + s.NC;
+    const R *const A = v.A;
+    Int len = 0;
     auto append = [&](Int c, R val) {
-        ++LEN;
-        IW[c] = LEN;
-        IW[n + LEN] = c;
+        ++len;
+        IW[c] = len;
+        IW[n + len] = c;
         W[c] = val;
     };
     s.SKIP = 0;
-    for (Int i = IW[s.N2 + K]; i > 0; i = IW[s.N3 + i])
-        if (i > K || IW[s.NC + i] > 0) append(i, v.A[IW[s.N4 + i]]);
+    for (Int i = IW[N2 + K]; i > 0; i = IW[N3 + i])
+        if (i > K || rejected[i] > 0) append(i, A[IW[N4 + i]]);
     const Int pk = v.P[K];
-    for (Int q = v.IA[pk]; q < v.IA[pk + 1]; ++q) {
-        const Int c = v.IQ[v.JA[q]];
-        if (IW[s.NC + c] != 0 || c > K) append(c, v.A[q]);
+    const Int *const JA = v.JA, *const IQ = v.IQ;
+    for (Int q = v.IA[pk], qe = v.IA[pk + 1]; q < qe; ++q) {
+        const Int c = IQ[JA[q]];
+        if (rejected[c] != 0 || c > K) append(c, A[q]);
     }
+    Int LEN = len;
     if (s.SCTYPE) {
         crout_update<R>(n, K, &ALU[1], &JLU[1], &JLU[2], &IW[s.NB + 1], &IW[s.N10 + 1],
                         &IW[s.N8 + 1], &IW[s.NA + 1], &IW[1], &LEN, &W[1], true, &JLU[1],
@@ -286,7 +292,8 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
     const R XP0 = (1 - y[K]) * inv, XM0 = (-1 - y[K]) * inv;
     R UMAX = std::fabs(d), DUMAX = 0, MUP = 0;
     R sp = 0, sm = 0, np = 0, nm = 0;
-    for (Int t = 1; t <= s.LEN; ++t) {
+    const Int LEN = s.LEN;
+    for (Int t = 1; t <= LEN; ++t) {
         const Int c = IW[n + t];
         const R u = W[c];
         const R val = std::fabs(u), sd = std::fabs(v.diag(c));
@@ -326,9 +333,10 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
         }
         if (std::max(nu, a) > condest) skip = true;
     }
-    Int cnt = IW[s.NE + K];
+    Int *const NE = IW + s.NE;
+    Int cnt = NE[K];
     if (std::fabs(y[K]) <= static_cast<R>(cnt)) ++cnt;
-    IW[s.NE + K] = cnt;
+    NE[K] = cnt;
     if (!skip) {
         // The step on y and, with IMPROVED, the sums of the two candidate
         // steps on z in one pass (y and z are separate vectors).
@@ -342,9 +350,8 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
             const Int c = JLU[q];
             const R u = ALU[q];
             const R Y = X * u;
-            if (std::fabs(Y) * static_cast<R>(IW[s.NE + c]) >=
-                std::fabs(y[c]) * static_cast<R>(cnt))
-                IW[s.NE + c] = cnt;
+            if (std::fabs(Y) * static_cast<R>(NE[c]) >= std::fabs(y[c]) * static_cast<R>(cnt))
+                NE[c] = cnt;
             y[c] += Y;
             if (improved) {
                 const R Aa = std::fabs(z[c]);
@@ -395,18 +402,19 @@ void estimate(SpdLevelArgs<R> &g, SpdLevelState<R> &s) {
 // Step 9: advance the input-row queue of column K.
 template <class R>
 void advance_input_queue(SpdLevelView<R> &v, const SpdLevelState<R> &s, Int K) {
-    Int *IW = v.IW;
-    for (Int i = IW[s.N2 + K]; i > 0;) {
-        const Int next = IW[s.N3 + i];
-        const Int q = ++IW[s.N4 + i];
-        if (q < v.IA[v.P[i] + 1]) {
-            const Int c = v.IQ[v.JA[q]];
-            IW[s.N3 + i] = IW[s.N2 + c];
-            IW[s.N2 + c] = i;
+    Int *const head = v.IW + s.N2, *const link = v.IW + s.N3, *const cur = v.IW + s.N4;
+    const Int *const IA = v.IA, *const P = v.P, *const JA = v.JA, *const IQ = v.IQ;
+    for (Int i = head[K]; i > 0;) {
+        const Int next = link[i];
+        const Int q = ++cur[i];
+        if (q < IA[P[i] + 1]) {
+            const Int c = IQ[JA[q]];
+            link[i] = head[c];
+            head[c] = i;
         }
         i = next;
     }
-    IW[s.N2 + K] = 0;
+    head[K] = 0;
 }
 
 // Rejection of pivot K: the row stays empty, earlier rows move their entry
@@ -508,15 +516,23 @@ void accept_pivot(SpdLevelArgs<R> &g, SpdLevelView<R> &v, SpdLevelState<R> &s, I
     const Int D0 = I0 + nkept;  // first discarded position
 
     if (s.ENSURESPD && !sct) {
+        // The pivot is carried in a register: each entry's divide, square root
+        // and divide depend on the previous one, and a round trip through
+        // memory would lengthen that chain. ALU[K] follows it for diag(K).
+        R aK = ALU[K];
         for (Int q = D0; q < Iend; ++q) {
             const Int c = JLU[q];
             const R au = std::fabs(ALU[q]);
-            R sigma = std::sqrt(std::fabs(v.diag(c) / ALU[K]));
+            R sigma = std::sqrt(std::fabs(v.diag(c) / aK));
             // a zero diagonal would send the whole amount to one side
             // through a division by zero; split it evenly instead
             if (sigma == 0 || !std::isfinite(sigma)) sigma = 1;
-            ALU[c] += au * sigma;
-            ALU[K] += au / sigma;
+            if (__builtin_expect(c == K, 0))
+                aK += au * sigma;
+            else
+                ALU[c] += au * sigma;
+            aK += au / sigma;
+            ALU[K] = aK;
         }
     }
     R XP = 0, XM = 0, BUFF = 0;

@@ -344,6 +344,71 @@ TEST(CroutQueues, AdvanceAndQueue) {
     EXPECT_EQ(std::count(qlink2.begin(), qlink2.end(), 4), 0);
 }
 
+TEST(CroutQueues, UpdateGrowsTheListAndLeavesTheRestAlone) {
+    // One factor row (row 1, 1/d = 0.5) queued at column 2 of an n = 6 work
+    // row that already lists some columns. Every new column joins the list in
+    // row order; the list area beyond the new length keeps its values (here
+    // a marker in every slot), also when the row could fill the whole list.
+    struct Case {
+        std::vector<Int> listed;  // columns in the work row before the update
+        std::vector<Int> cols;    // row 1 after its entry of column 2
+    };
+    const Case cases[] = {
+        {{}, {5, 3, 6}},
+        {{3}, {6, 3}},  // a known column after the last new one
+        {{4}, {3, 6, 4}},
+        {{4, 6}, {3, 4, 5, 6}},     // the row could fill the list area exactly
+        {{1, 3, 4}, {3, 4, 5, 6}},  // or more than fill it
+        {{1, 3, 4, 5, 6}, {3, 5}},  // no new column in a full list
+    };
+    const Int n = 6, k = 2, marker = -7;
+    for (const Case &c : cases) {
+        const Int m = static_cast<Int>(c.cols.size());
+        // positions: row 1 at n+2 .. (column 2, then the others)
+        std::vector<Int> jlu(static_cast<size_t>(n + 2 + m), 0);
+        std::vector<double> alu(jlu.size(), 0.0);
+        alu[0] = 0.5;
+        jlu[0] = n + 2;
+        jlu[static_cast<size_t>(n + 1)] = k;
+        alu[static_cast<size_t>(n + 1)] = 2.0;
+        for (Int t = 0; t < m; ++t) {
+            jlu[static_cast<size_t>(n + 2 + t)] = c.cols[static_cast<size_t>(t)];
+            alu[static_cast<size_t>(n + 2 + t)] = 1.0 + static_cast<double>(t);
+        }
+        std::vector<Int> qend(n, 0), qpos(n, 0), qlink(n, 0);
+        qend[0] = n + 3 + m;
+        qpos[0] = n + 2;
+        qlink[static_cast<size_t>(k - 1)] = 1;
+        std::vector<Int> wpos(static_cast<size_t>(2 * n), marker);
+        std::vector<double> w(n, 0.0);
+        for (Int i = 1; i <= n; ++i) wpos[static_cast<size_t>(i - 1)] = 0;
+        Int len = 0;
+        for (Int col : c.listed) {
+            ++len;
+            wpos[static_cast<size_t>(col - 1)] = len;
+            wpos[static_cast<size_t>(n + len - 1)] = col;
+        }
+        std::vector<Int> want = wpos;
+        std::vector<double> wantw = w;
+        Int wantlen = len;
+        for (Int t = 0; t < m; ++t) {
+            const Int col = c.cols[static_cast<size_t>(t)];
+            wantw[static_cast<size_t>(col - 1)] -= (0.5 * 2.0) * (1.0 + static_cast<double>(t));
+            if (want[static_cast<size_t>(col - 1)] == 0) {
+                ++wantlen;
+                want[static_cast<size_t>(col - 1)] = wantlen;
+                want[static_cast<size_t>(n + wantlen - 1)] = col;
+            }
+        }
+        korvane::crout_update<double>(n, k, alu.data(), jlu.data(), qend.data(), qend.data(),
+                                      qlink.data(), qpos.data(), qpos.data(), wpos.data(), &len,
+                                      w.data(), true, nullptr, nullptr);
+        EXPECT_EQ(len, wantlen);
+        EXPECT_EQ(wpos, want);
+        EXPECT_EQ(w, wantw);
+    }
+}
+
 TEST(LevelKernelPartial, ShiftsFollowTheRenumbering) {
     // unknowns 1 and 7 have no diagonal entry and are rejected; a second run
     // that starts from the final order treats them as untreated unknowns.
