@@ -4,6 +4,7 @@
 // 0-based for the call and shifted back on every path.
 #include <amd.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "reorder/amd_alloc.h"
@@ -27,7 +28,12 @@ Int perm_amd(CsrMatrixT<R> A, R *rowscal, R *colscal, Int *p, Int *invq, Int *nB
     amd_l_defaults(control);
     Int status;
     {
-        AmdHugePageScope pages;
+        // AMD's work arrays go into the free tails of the factor storage
+        // that the driver lends (the level matrix lies outside them)
+        const AmdWorkspaceScope::Region lent[] = {
+            {param->ispare, static_cast<std::size_t>(param->ispare && param->nispare > 0 ? param->nispare : 0) * sizeof(Int)},
+            {param->dspare, static_cast<std::size_t>(param->dspare && param->ndspare > 0 ? param->ndspare : 0) * sizeof(R)}};
+        AmdWorkspaceScope pages(lent);
         status = amd_l_order(n, A.ia, A.ja, p, control, info);
     }
 
