@@ -25,7 +25,7 @@ std::uintptr_t align_up(std::uintptr_t v) { return (v + kAlign - 1) & ~(kAlign -
 
 // Takes the block from the lent region that has used the least so far and
 // still holds it (spreading the blocks over the regions keeps them within
-// the part the kernel fills), else from the previous hook.
+// the range the kernel fills next), else from the previous hook.
 void *lending_malloc(std::size_t nbytes) {
     Lent *best = nullptr;
     for (Lent &r : lent) {

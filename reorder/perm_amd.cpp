@@ -30,9 +30,12 @@ Int perm_amd(CsrMatrixT<R> A, R *rowscal, R *colscal, Int *p, Int *invq, Int *nB
     {
         // AMD's work arrays go into the free tails of the factor storage
         // that the driver lends (the level matrix lies outside them)
+        auto bytes = [](const void *tail, Int count, std::size_t size) {
+            return tail != nullptr && count > 0 ? static_cast<std::size_t>(count) * size : std::size_t(0);
+        };
         const AmdWorkspaceScope::Region lent[] = {
-            {param->ispare, static_cast<std::size_t>(param->ispare && param->nispare > 0 ? param->nispare : 0) * sizeof(Int)},
-            {param->dspare, static_cast<std::size_t>(param->dspare && param->ndspare > 0 ? param->ndspare : 0) * sizeof(R)}};
+            {param->ispare, bytes(param->ispare, param->nispare, sizeof(Int))},
+            {param->dspare, bytes(param->dspare, param->ndspare, sizeof(R))}};
         AmdWorkspaceScope pages(lent);
         status = amd_l_order(n, A.ia, A.ja, p, control, info);
     }
