@@ -1,23 +1,37 @@
 // SuiteSparse AMD allocates its own work arrays (the elimination graph, the
 // transposed pattern) through SuiteSparse's allocator hook. For the span of
 // one ordering call this scope routes that hook through an allocator that
-// advises large blocks for transparent huge pages, as the library's own
-// blocks are: AMD walks these arrays at random. Calls run in one thread; the
-// previous hook is restored on every way out of the scope.
+// first carves the blocks out of lent free memory (the free tails of the
+// factor storage), whose pages the level kernel touches right afterwards
+// anyway: the kernel then writes into pages that are already mapped instead
+// of the ordering and the kernel each faulting in fresh zeroed pages. A block
+// that fits in no lent region comes from the previous hook, advised for
+// transparent huge pages as the library's own large blocks are (AMD walks
+// these arrays at random). Calls run in one thread; the previous hook is
+// restored on every way out of the scope.
 #pragma once
 
 #include <cstddef>
 
 namespace korvane {
 
-struct AmdHugePageScope {
-    AmdHugePageScope();
-    ~AmdHugePageScope();
-    AmdHugePageScope(const AmdHugePageScope &) = delete;
-    AmdHugePageScope &operator=(const AmdHugePageScope &) = delete;
+struct AmdWorkspaceScope {
+    // Up to kRegions lent regions (null or empty ones are skipped); their
+    // contents are garbage after the scope.
+    static constexpr int kRegions = 2;
+    struct Region {
+        void *base = nullptr;
+        std::size_t bytes = 0;
+    };
+    explicit AmdWorkspaceScope(const Region (&lent)[kRegions]);
+    ~AmdWorkspaceScope();
+    AmdWorkspaceScope(const AmdWorkspaceScope &) = delete;
+    AmdWorkspaceScope &operator=(const AmdWorkspaceScope &) = delete;
 
   private:
-    void *(*saved_)(std::size_t);
+    void *(*saved_malloc_)(std::size_t);
+    void (*saved_free_)(void *);
+    bool active_ = false;
 };
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 // 0-based for the call and shifted back on every path.
 #include <amd.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "reorder/amd_alloc.h"
@@ -27,7 +28,15 @@ Int perm_amd(CsrMatrixT<R> A, R *rowscal, R *colscal, Int *p, Int *invq, Int *nB
     amd_l_defaults(control);
     Int status;
     {
-        AmdHugePageScope pages;
+        // AMD's work arrays go into the free tails of the factor storage
+        // that the driver lends (the level matrix lies outside them)
+        auto bytes = [](const void *tail, Int count, std::size_t size) {
+            return tail != nullptr && count > 0 ? static_cast<std::size_t>(count) * size : std::size_t(0);
+        };
+        const AmdWorkspaceScope::Region lent[] = {
+            {param->ispare, bytes(param->ispare, param->nispare, sizeof(Int))},
+            {param->dspare, bytes(param->dspare, param->ndspare, sizeof(R))}};
+        AmdWorkspaceScope pages(lent);
         status = amd_l_order(n, A.ia, A.ja, p, control, info);
     }
 

@@ -2,8 +2,11 @@
 // growth) and the plain callbacks "amd" and "none" in both twins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
+
+#include <SuiteSparse_config.h>
 
 #include "core/alloc.h"
 #include "core/flags.h"
@@ -282,6 +285,47 @@ TYPED_TEST(FrameTwins, AmdJumbledAndInvalidPatterns) {
         EXPECT_EQ(lv.p, std::vector<Int>(3, -9));
         EXPECT_EQ(lv.invq, std::vector<Int>(3, -9));
         EXPECT_EQ(lv.nB, 55);
+    }
+}
+
+
+// AMD's work arrays come from the lent free tails when they fit there and
+// from the heap otherwise: the order is the same whatever is lent, and the
+// SuiteSparse allocator hooks are the previous ones afterwards.
+TYPED_TEST(FrameTwins, AmdLentTailsKeepTheOrder) {
+    using R = TypeParam;
+    for (const bool jumbled : {false, true}) {
+        Csr c = korvane::test::laplace2d(20, 20);
+        if (jumbled)  // reversed rows: AMD sorts a copy first
+            for (Int i = 0; i < c.n; ++i) {
+                std::reverse(c.ja.begin() + c.ia[i] - 1, c.ja.begin() + c.ia[i + 1] - 1);
+                std::reverse(c.a.begin() + c.ia[i] - 1, c.a.begin() + c.ia[i + 1] - 1);
+            }
+        Level<R> plain(c, 0x200);
+        ASSERT_EQ(plain.call(Twin<R>::amd), 0);
+        const auto malloc_before = SuiteSparse_config.malloc_func;
+        const auto free_before = SuiteSparse_config.free_func;
+        // entries lent in each tail: none, too few for any block, room for
+        // the short blocks only, room for all
+        for (const Int lent : {Int(0), Int(3), Int(2 * c.n + 8), Int(40 * c.n)}) {
+            Level<R> lv(c, 0x200);
+            std::vector<Int> itail(static_cast<size_t>(lent) + 1, -7);
+            std::vector<R> dtail(static_cast<size_t>(lent) + 1, R(-7));
+            lv.param.ispare = lent ? itail.data() : nullptr;
+            lv.param.dspare = lent ? dtail.data() : nullptr;
+            lv.param.nispare = lv.param.ndspare = lent;
+            ASSERT_EQ(lv.call(Twin<R>::amd), 0) << lent;
+            EXPECT_EQ(lv.p, plain.p) << "lent " << lent << (jumbled ? " jumbled" : "");
+            EXPECT_EQ(lv.invq, plain.invq) << lent;
+            EXPECT_EQ(itail.back(), -7) << "nothing beyond the lent tail";
+            EXPECT_EQ(dtail.back(), R(-7));
+            if (lent == 40 * c.n) {
+                EXPECT_TRUE(std::any_of(itail.begin(), itail.end() - 1, [](Int v) { return v != -7; }))
+                    << "the tails were used";
+            }
+            EXPECT_EQ(SuiteSparse_config.malloc_func, malloc_before);
+            EXPECT_EQ(SuiteSparse_config.free_func, free_before);
+        }
     }
 }
 
