@@ -1,6 +1,7 @@
 #include "core/sort.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -127,8 +128,64 @@ constexpr std::int64_t kShortRow = 256;
 constexpr int kShortPosBits = 8;
 // Rows up to kRankRow entries are sorted by rank, up to kInsertionRow by
 // insertion, longer ones by std::sort (the fastest of the three there).
+// Rows of kSmallRow+1 to kRank32Row entries whose keys fit in 23 bits go to
+// a rank sort on 32-bit words instead (see rank_sort_32).
 constexpr std::int64_t kRankRow = 32;
 constexpr std::int64_t kInsertionRow = 96;
+constexpr std::int64_t kSmallRow = 16;
+constexpr std::int64_t kRank32Block = 16;
+constexpr std::int64_t kRank32Row = 128;
+
+// Place of each 32-bit word among the first W words (the row, padded with
+// INT32_MAX): a count of smaller words. The fixed count W lets the compiler
+// unroll and vectorize the inner loop, and no loop exit depends on n.
+template <int W>
+void rank_words_32(const std::int32_t *words, std::int64_t n, std::int32_t *rank) {
+    for (std::int64_t t = 0; t < n; ++t) {
+        const std::int32_t x = words[t];
+        std::int32_t r = 0;
+        for (int u = 0; u < W; ++u) r += words[u] < x;
+        rank[t] = r;
+    }
+}
+
+// Rank sort of a row of kSmallRow+1 to kRank32Row entries with keys below
+// 2^23: key and position packed into a positive 32-bit word. False (row
+// unchanged) on a repeated key.
+template <class R>
+bool rank_sort_32(R *v, std::int64_t *ix, std::int64_t n, const std::uint64_t *packed) {
+    std::int32_t words[kRank32Row], rank[kRank32Row], sorted[kRank32Row];
+    R vc[kRank32Row];
+    std::int64_t ic[kRank32Row];
+    for (std::int64_t t = 0; t < n; ++t) {
+        words[t] = static_cast<std::int32_t>(packed[t]);
+        vc[t] = v[t];
+        ic[t] = ix[t];
+    }
+    const std::int64_t blocks = (n + kRank32Block - 1) / kRank32Block;
+    for (std::int64_t t = n; t < blocks * kRank32Block; ++t) words[t] = INT32_MAX;
+    switch (blocks) {
+        case 2: rank_words_32<2 * kRank32Block>(words, n, rank); break;
+        case 3: rank_words_32<3 * kRank32Block>(words, n, rank); break;
+        case 4: rank_words_32<4 * kRank32Block>(words, n, rank); break;
+        case 5: rank_words_32<5 * kRank32Block>(words, n, rank); break;
+        case 6: rank_words_32<6 * kRank32Block>(words, n, rank); break;
+        case 7: rank_words_32<7 * kRank32Block>(words, n, rank); break;
+        default: rank_words_32<8 * kRank32Block>(words, n, rank); break;
+    }
+    for (std::int64_t t = 0; t < n; ++t) sorted[rank[t]] = words[t];
+    bool repeated = false;
+    for (std::int64_t t = 1; t < n; ++t)
+        repeated |= (sorted[t] >> kShortPosBits) == (sorted[t - 1] >> kShortPosBits);
+    if (repeated) return false;
+    constexpr std::int32_t mask = (1 << kShortPosBits) - 1;
+    for (std::int64_t t = 0; t < n; ++t) {
+        const std::int32_t from = sorted[t] & mask;
+        v[t] = vc[from];
+        ix[t] = ic[from];
+    }
+    return true;
+}
 
 template <class R, class KeyOf>
 bool sort_short_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of) {
@@ -140,6 +197,8 @@ bool sort_short_row(R *v, std::int64_t *ix, std::int64_t n, KeyOf key_of) {
         packed[t] = (k << kShortPosBits) | static_cast<std::uint64_t>(t);
     }
     if (high >> (63 - kShortPosBits)) return false;
+    if (n > kSmallRow && n <= kRank32Row && (high >> (31 - kShortPosBits)) == 0)
+        return rank_sort_32(v, ix, n, packed);
     if (n <= kRankRow) {
         // Rank sort: the words are distinct (their positions differ), so the
         // number of smaller words is each word's place; no branches to miss.

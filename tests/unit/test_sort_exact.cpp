@@ -41,7 +41,7 @@ Row make_row(I n, bool repeats, int order, unsigned seed) {
 }  // namespace
 
 TEST(SortExact, SameRowAsQuicksortAndZeroStack) {
-    for (I n : {0, 1, 2, 5, 31, 32, 33, 96, 97, 256, 257, 1000}) {
+    for (I n : {0, 1, 2, 5, 16, 17, 31, 32, 33, 96, 97, 128, 129, 256, 257, 1000}) {
         for (bool repeats : {false, true}) {
             for (int order = 0; order < 3; ++order) {
                 const unsigned seed = static_cast<unsigned>(n * 11 + repeats * 3 + order);
@@ -84,5 +84,22 @@ TEST(SortExact, KeysOutsidePackedRange) {
         EXPECT_EQ(got.keys, ref.keys);
         EXPECT_EQ(got.vals, ref.vals);
         EXPECT_EQ(s2, std::vector<I>(s2.size(), 0));
+    }
+}
+
+// Keys too wide for the 32-bit words of the rank sort but still packable
+// (distinct, or with a repeat) take the 64-bit paths and give the same rows.
+TEST(SortExact, WideKeysSameRowAsQuicksort) {
+    for (I n : {I(17), I(40), I(128)}) {
+        for (bool repeats : {false, true}) {
+            Row ref = make_row(n, repeats, 0, static_cast<unsigned>(n + repeats));
+            for (I &k : ref.keys) k += I(1) << 23;
+            Row got = ref;
+            std::vector<I> s1(static_cast<size_t>(n), 0), s2 = s1;
+            korvane::qsort_by_key(ref.vals.data(), ref.keys.data(), s1.data(), n);
+            korvane::sort_by_key_exact(got.vals.data(), got.keys.data(), s2.data(), n);
+            EXPECT_EQ(got.keys, ref.keys) << n << " " << repeats;
+            EXPECT_EQ(got.vals, ref.vals) << n << " " << repeats;
+        }
     }
 }
