@@ -208,7 +208,7 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
 
     Int status = 0;
     try {
-        status = DSPDAMGfactor(&A.m, saved.level, param);
+        status = korvane::spd_amg_factor_consuming<double>(&A.m, saved.level, param);
     } catch (...) {
         release_failed_resume(saved);
         throw;
@@ -278,7 +278,9 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     pre.level = new (korvane::alloc_array<LevelRecord>(1, "DSPDkorvanefactor")) LevelRecord();
     LevelRecord *level = pre.level;
 
-    const Int status = DSPDAMGfactor(&A.m, level, param);
+    // A is this call's own converted copy: the driver need not give its
+    // arrays back
+    const Int status = korvane::spd_amg_factor_consuming<double>(&A.m, level, param);
     if (param->tv == tv_copy.v) param->tv = nullptr;
     if (status != 0) fail(status_message(status));  // the driver released the chain
     pre.chain_built = true;
