@@ -51,14 +51,46 @@ template <class T> mxArray *row_vector(const T *v, Int n) {
     return out;
 }
 
+// Rows up to this length that are out of order are sorted by insertion.
+constexpr Int kInsertionRow = 64;
+
 // Sorts a row by column index in place. Rows come mostly sorted already
 // (the factor kernels store them so); a row with distinct columns has one
-// sorted order, so skipping a sorted row or using the distinct-key sort
-// leaves the same arrays as the quicksort.
+// sorted order, so skipping a sorted row, inserting the entries from the
+// first one out of order, or using the distinct-key sort all leave the same
+// arrays as the quicksort. The insertion works on copies and gives way to
+// the distinct-key sort (and its quicksort) at a repeated column, so that
+// such a row, too, ends as the quicksort leaves it.
 template <class R> void sort_row(R *a, Int *ja, Int *stack, Int len) {
     Int k = 1;
     while (k < len && ja[k - 1] < ja[k]) ++k;
-    if (k < len) sort_by_key_exact<R>(a, ja, stack, len);
+    if (k == len) return;
+    if (len > kInsertionRow) {
+        sort_by_key_exact<R>(a, ja, stack, len);
+        return;
+    }
+    Int key[kInsertionRow];
+    R val[kInsertionRow];
+    std::memcpy(key, ja, static_cast<std::size_t>(len) * sizeof(Int));
+    std::memcpy(val, a, static_cast<std::size_t>(len) * sizeof(R));
+    for (Int t = k; t < len; ++t) {
+        const Int c = key[t];
+        const R v = val[t];
+        Int j = t;
+        while (j > 0 && key[j - 1] > c) {
+            key[j] = key[j - 1];
+            val[j] = val[j - 1];
+            --j;
+        }
+        if (j > 0 && key[j - 1] == c) {
+            sort_by_key_exact<R>(a, ja, stack, len);
+            return;
+        }
+        key[j] = c;
+        val[j] = v;
+    }
+    std::memcpy(ja, key, static_cast<std::size_t>(len) * sizeof(Int));
+    std::memcpy(a, val, static_cast<std::size_t>(len) * sizeof(R));
 }
 
 // Sparse host matrix of nrows x nr whose column i lists row i of the CSR
