@@ -213,6 +213,7 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
         release_failed_resume(saved);
         throw;
     }
+    A.release();
     if (status != 0) {
         release_failed_resume(saved);
         fail(status_message(status));
@@ -282,6 +283,9 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     // arrays back
     const Int status = korvane::spd_amg_factor_consuming<double>(&A.m, level, param);
     if (param->tv == tv_copy.v) param->tv = nullptr;
+    // nothing refers to the converted matrix any more: its memory can take
+    // the exported arrays
+    A.release();
     if (status != 0) fail(status_message(status));  // the driver released the chain
     pre.chain_built = true;
 
