@@ -29,7 +29,9 @@ enum Field {
 // Integer scratch owned by the export; released on every exit.
 struct Scratch {
     Int *p = nullptr;
-    Scratch(Int n, const char *label) { p = alloc_array<Int>(n, label); }
+    Scratch(Int n, const char *label, bool zeroed = false) {
+        p = zeroed ? calloc_array<Int>(n, label) : alloc_array<Int>(n, label);
+    }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
     ~Scratch() { FRee(p); }
@@ -238,8 +240,8 @@ template <class R>
 void export_chain(mxArray *out, LevelRecordT<R> *first, const FactorParams *param, Int nlev,
                   std::uint64_t ptr_handle, std::uint64_t param_handle) {
     const Int n = first->n;
-    Scratch stack(n, "DSPDkorvanefactor:istack");
-    if (n > 0) std::memset(stack.p, 0, static_cast<std::size_t>(n) * sizeof(Int));
+    // the sorts want it zero; only long rows touch it
+    Scratch stack(n, "DSPDkorvanefactor:istack", true);
     const bool interrupted = param->interruptflag != 0;
     const bool reduce = (param->flags & COARSE_REDUCE) != 0;
     const bool discarded = (param->iparam[IP_OPTBITS] & DISCARDA) != 0;
