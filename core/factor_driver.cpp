@@ -88,7 +88,7 @@ template <class R> struct ExceptionGuard {
 // Keeps an exact copy of the caller's arrays, so that every way out of the
 // driver can hand them back bit for bit, whatever the callbacks and kernels
 // did to the values and to the order of the entries within rows.
-template <class R> void save_input_matrix(DriverStateT<R> &st) {
+template <class R> void copy_input_matrix(DriverStateT<R> &st) {
     const Int n = st.input_n;
     if (n <= 0) return;
     const Int nnz = std::max<Int>(st.input_nnzp - 1, 0);
@@ -98,6 +98,10 @@ template <class R> void save_input_matrix(DriverStateT<R> &st) {
     std::copy_n(st.input->ja, nnz, st.saved_ja);
     st.saved_a = alloc_array<R>(nnz, "spdAMGfactor:Asaved.a");
     std::copy_n(st.input->a, nnz, st.saved_a);
+}
+
+template <class R> void save_input_matrix(DriverStateT<R> &st) {
+    if (st.keep_input) copy_input_matrix(st);
 }
 
 template <class R> Int fresh_setup(DriverStateT<R> &st) {
@@ -192,7 +196,7 @@ template <class R> Int fresh_setup(DriverStateT<R> &st) {
 }
 
 template <class R>
-Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param) {
+Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param, bool keep_input) {
     if constexpr (std::is_same_v<R, double>) {
         korvane_dummy_000();
         if (param->mixedprecision != 0) return factor_mixed_precision(A, PRE, param);
@@ -203,6 +207,7 @@ Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param
     st.first = PRE;
     st.param = param;
     st.current = PRE;
+    st.keep_input = keep_input;
     st.input_n = std::max<Int>(A->nr, 0);
     st.input_nnzp = st.input_n > 0 ? A->ia[st.input_n] : 1;
 
@@ -224,8 +229,10 @@ Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param
     return status;
 }
 
-template Int factor_entry<double>(CsrMatrixT<double> *, LevelRecordT<double> *, FactorParamsT<double> *);
-template Int factor_entry<float>(CsrMatrixT<float> *, LevelRecordT<float> *, FactorParamsT<float> *);
+template Int factor_entry<double>(CsrMatrixT<double> *, LevelRecordT<double> *, FactorParamsT<double> *, bool);
+template Int factor_entry<float>(CsrMatrixT<float> *, LevelRecordT<float> *, FactorParamsT<float> *, bool);
+template void copy_input_matrix<double>(DriverStateT<double> &);
+template void copy_input_matrix<float>(DriverStateT<float> &);
 template void save_input_matrix<double>(DriverStateT<double> &);
 template void save_input_matrix<float>(DriverStateT<float> &);
 template Int fresh_setup<double>(DriverStateT<double> &);
@@ -237,11 +244,20 @@ namespace korvane {
 
 template <class R>
 Int spd_amg_factor(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param) {
-    return driver::factor_entry<R>(A, PRE, param);
+    return driver::factor_entry<R>(A, PRE, param, true);
+}
+
+template <class R>
+Int spd_amg_factor_consuming(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param) {
+    return driver::factor_entry<R>(A, PRE, param, false);
 }
 
 template Int spd_amg_factor<double>(CsrMatrixT<double> *, LevelRecordT<double> *, FactorParamsT<double> *);
 template Int spd_amg_factor<float>(CsrMatrixT<float> *, LevelRecordT<float> *, FactorParamsT<float> *);
+template Int spd_amg_factor_consuming<double>(CsrMatrixT<double> *, LevelRecordT<double> *,
+                                              FactorParamsT<double> *);
+template Int spd_amg_factor_consuming<float>(CsrMatrixT<float> *, LevelRecordT<float> *,
+                                             FactorParamsT<float> *);
 
 }  // namespace korvane
 

@@ -41,6 +41,12 @@ constexpr Int kResumeRefused = -1;
 template <class R>
 Int spd_amg_factor(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param);
 
+// The same factorization for a caller whose matrix is scratch of its own
+// (the gateways' converted copy): no copy of A's arrays is kept, and they
+// may come back with their values and the order within rows changed.
+template <class R>
+Int spd_amg_factor_consuming(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param);
+
 // Releases the saved state of a factorization that waits for a test vector
 // (level offsets, the kept copy of the level-1 matrix) and leaves param
 // idle. Call before releasing the chain with DSPDAMGdelete.

@@ -166,7 +166,7 @@ Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT
     Int status = 0;
     SLevelRecord *SPRE = reinterpret_cast<SLevelRecord *>(PRE);
     try {
-        status = spd_amg_factor<float>(&As, SPRE, &sp);
+        status = spd_amg_factor_consuming<float>(&As, SPRE, &sp);  // As is scratch
     } catch (...) {
         // the single driver has released the chain and its buffers
         copy_back(sp, param);

@@ -141,7 +141,9 @@ template <class R> Int interrupt_for_test_vector(DriverStateT<R> &st) {
     if (st.level == 1) {
         // Nothing has touched the caller's matrix yet. The level matrix
         // handed out (and kept for a resume) becomes the driver's exact
-        // copy, so that the caller may release its arrays.
+        // copy, so that the caller may release its arrays; a caller that
+        // did not want its arrays back has no copy yet.
+        if (!st.keep_input) copy_input_matrix(st);
         st.lm.ia = st.saved_ia;
         st.lm.ja = st.saved_ja;
         st.lm.a = st.saved_a;

@@ -91,6 +91,8 @@ template <class R> struct DriverStateT {
     Int npartial = 0;
 
     // the caller's matrix: order, ia(n+1), and an exact copy of its arrays
+    // (none when the caller does not need them back)
+    bool keep_input = true;
     Int input_n = 0;
     Int input_nnzp = 1;
     Int *saved_ia = nullptr;
@@ -117,6 +119,8 @@ template <class R> struct DriverStateT {
 float user_seconds();
 
 // Phase routines (definitions in the factor_driver_*.cpp files).
+template <class R> void copy_input_matrix(DriverStateT<R> &st);
+// copy_input_matrix when the caller wants its arrays back
 template <class R> void save_input_matrix(DriverStateT<R> &st);
 template <class R> Int fresh_setup(DriverStateT<R> &st);
 // resuming: the current level is already open and waited for a test

@@ -208,11 +208,12 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
 
     Int status = 0;
     try {
-        status = DSPDAMGfactor(&A.m, saved.level, param);
+        status = korvane::spd_amg_factor_consuming<double>(&A.m, saved.level, param);
     } catch (...) {
         release_failed_resume(saved);
         throw;
     }
+    A.release();
     if (status != 0) {
         release_failed_resume(saved);
         fail(status_message(status));
@@ -278,8 +279,13 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     pre.level = new (korvane::alloc_array<LevelRecord>(1, "DSPDkorvanefactor")) LevelRecord();
     LevelRecord *level = pre.level;
 
-    const Int status = DSPDAMGfactor(&A.m, level, param);
+    // A is this call's own converted copy: the driver need not give its
+    // arrays back
+    const Int status = korvane::spd_amg_factor_consuming<double>(&A.m, level, param);
     if (param->tv == tv_copy.v) param->tv = nullptr;
+    // nothing refers to the converted matrix any more: its memory can take
+    // the exported arrays
+    A.release();
     if (status != 0) fail(status_message(status));  // the driver released the chain
     pre.chain_built = true;
 

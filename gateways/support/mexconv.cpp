@@ -11,7 +11,7 @@
 
 namespace korvane::mex {
 
-NativeCsr::~NativeCsr() {
+void NativeCsr::release() {
     m.ia = static_cast<Int *>(FRee(m.ia));
     m.ja = static_cast<Int *>(FRee(m.ja));
     m.a = static_cast<double *>(FRee(m.a));
@@ -31,14 +31,20 @@ void require_real_double_sparse(const mxArray *A) {
 
 void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out) {
     const Int n = static_cast<Int>(mxGetM(A));
-    const Int nzmax = static_cast<Int>(mxGetNzmax(A));
     const mwIndex *jc = mxGetJc(A);
     const mwIndex *ir = mxGetIr(A);
     const double *pr = mxGetPr(A);
+    // exactly the entries kept (the capacity nzmax when none is): the
+    // arrays are released right after the factorization, and blocks of
+    // their size can then serve the export
+    Int kept = 0;
+    for (Int k = 0; k < n; ++k)
+        for (mwIndex q = jc[k]; q < jc[k + 1]; ++q) kept += static_cast<Int>(ir[q]) >= k;
+    const Int len = kept > 0 ? kept : static_cast<Int>(mxGetNzmax(A));
     out.m.nr = out.m.nc = n;
     out.m.ia = alloc_array<Int>(n + 1, label);
-    out.m.ja = alloc_array<Int>(nzmax, label);
-    out.m.a = alloc_array<double>(nzmax, label);
+    out.m.ja = alloc_array<Int>(len, label);
+    out.m.a = alloc_array<double>(len, label);
     Int *ia1 = out.m.ia - 1;
     ia1[1] = 1;
     Int pos = 0;

@@ -19,7 +19,10 @@ struct NativeCsr {
     NativeCsr() = default;
     NativeCsr(const NativeCsr &) = delete;
     NativeCsr &operator=(const NativeCsr &) = delete;
-    ~NativeCsr();
+    ~NativeCsr() { release(); }
+    // Releases the three arrays now (their memory can then serve the next
+    // allocations of the call).
+    void release();
 };
 
 // A native copy of n doubles made with MAlloc under label, released when
@@ -38,7 +41,8 @@ void require_real_double_sparse(const mxArray *A);
 // Converts the host's 0-based compressed columns of the square sparse A of
 // order n: entries on and below the diagonal of column k become row k of
 // the upper triangle (1-based, ascending columns). ia has n+1 entries, ja and
-// a the capacity nzmax of A; all three come from MAlloc under label.
+// a as many as are kept (the capacity nzmax of A when none is); all three
+// come from MAlloc under label.
 void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out);
 
 // Characters of a char array, column by column (M*N of them).

@@ -29,7 +29,9 @@ enum Field {
 // Integer scratch owned by the export; released on every exit.
 struct Scratch {
     Int *p = nullptr;
-    Scratch(Int n, const char *label) { p = alloc_array<Int>(n, label); }
+    Scratch(Int n, const char *label, bool zeroed = false) {
+        p = zeroed ? calloc_array<Int>(n, label) : alloc_array<Int>(n, label);
+    }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
     ~Scratch() { FRee(p); }
@@ -43,22 +45,90 @@ mxArray *checked(mxArray *a) {
 mxArray *empty_real() { return checked(mxCreateDoubleMatrix(0, 0, mxREAL)); }
 mxArray *empty_sparse(Int m, Int n) { return checked(mxCreateSparse(m, n, 0, mxREAL)); }
 
-template <class T> mxArray *row_vector(const T *v, Int n) {
-    mxArray *out = checked(mxCreateDoubleMatrix(1, n, mxREAL));
-    double *o = mxGetPr(out);
-    if (v)
-        for (Int i = 0; i < n; ++i) o[i] = static_cast<double>(v[i]);
+// Host arrays that the export fills completely are made without the zero
+// fill of mxCreateSparse and mxCreateDoubleMatrix, which would touch every
+// page once more; the large ones are advised for huge pages before the
+// first write, as the library's own storage is. The sparse one gets its
+// column pointers zeroed and nz entries of row indices and values.
+mxArray *new_sparse(Int m, Int n, Int nz) {
+    if (nz <= 1) return checked(mxCreateSparse(m, n, nz, mxREAL));
+    mxArray *out = checked(mxCreateSparse(m, n, 1, mxREAL));
+    // each block is handed to the array at once, so that a failure leaves
+    // it consistent
+    void *ir = mxRealloc(mxGetIr(out), static_cast<std::size_t>(nz) * sizeof(mwIndex));
+    if (!ir) fail("Could not create mxArray");
+    mxSetIr(out, static_cast<mwIndex *>(ir));
+    void *pr = mxRealloc(mxGetPr(out), static_cast<std::size_t>(nz) * sizeof(double));
+    if (!pr) fail("Could not create mxArray");
+    mxSetPr(out, static_cast<double *>(pr));
+    mxSetNzmax(out, static_cast<mwSize>(nz));
+    advise_huge_pages(mxGetIr(out), nz * static_cast<Int>(sizeof(mwIndex)));
+    advise_huge_pages(mxGetPr(out), nz * static_cast<Int>(sizeof(double)));
+    return out;
+}
+mxArray *new_full(Int m, Int n) {
+    mxArray *out = checked(mxCreateUninitNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n),
+                                                       mxDOUBLE_CLASS, mxREAL));
+    advise_huge_pages(mxGetPr(out), m * n * static_cast<Int>(sizeof(double)));
     return out;
 }
 
+// Entries pos..nz-1 of a sparse array that the rows did not fill, zero as
+// mxCreateSparse leaves them.
+void clear_tail(mxArray *out, Int pos, Int nz) {
+    if (pos >= nz) return;
+    std::memset(mxGetIr(out) + pos, 0, static_cast<std::size_t>(nz - pos) * sizeof(mwIndex));
+    std::memset(mxGetPr(out) + pos, 0, static_cast<std::size_t>(nz - pos) * sizeof(double));
+}
+
+template <class T> mxArray *row_vector(const T *v, Int n) {
+    if (!v) return checked(mxCreateDoubleMatrix(1, n, mxREAL));
+    mxArray *out = new_full(1, n);
+    double *o = mxGetPr(out);
+    for (Int i = 0; i < n; ++i) o[i] = static_cast<double>(v[i]);
+    return out;
+}
+
+// Rows up to this length that are out of order are sorted by insertion.
+constexpr Int kInsertionRow = 64;
+
 // Sorts a row by column index in place. Rows come mostly sorted already
 // (the factor kernels store them so); a row with distinct columns has one
-// sorted order, so skipping a sorted row or using the distinct-key sort
-// leaves the same arrays as the quicksort.
+// sorted order, so skipping a sorted row, inserting the entries from the
+// first one out of order, or using the distinct-key sort all leave the same
+// arrays as the quicksort. The insertion works on copies and gives way to
+// the distinct-key sort (and its quicksort) at a repeated column, so that
+// such a row, too, ends as the quicksort leaves it.
 template <class R> void sort_row(R *a, Int *ja, Int *stack, Int len) {
     Int k = 1;
     while (k < len && ja[k - 1] < ja[k]) ++k;
-    if (k < len) sort_by_key_exact<R>(a, ja, stack, len);
+    if (k == len) return;
+    if (len > kInsertionRow) {
+        sort_by_key_exact<R>(a, ja, stack, len);
+        return;
+    }
+    Int key[kInsertionRow];
+    R val[kInsertionRow];
+    std::memcpy(key, ja, static_cast<std::size_t>(len) * sizeof(Int));
+    std::memcpy(val, a, static_cast<std::size_t>(len) * sizeof(R));
+    for (Int t = k; t < len; ++t) {
+        const Int c = key[t];
+        const R v = val[t];
+        Int j = t;
+        while (j > 0 && key[j - 1] > c) {
+            key[j] = key[j - 1];
+            val[j] = val[j - 1];
+            --j;
+        }
+        if (j > 0 && key[j - 1] == c) {
+            sort_by_key_exact<R>(a, ja, stack, len);
+            return;
+        }
+        key[j] = c;
+        val[j] = v;
+    }
+    std::memcpy(ja, key, static_cast<std::size_t>(len) * sizeof(Int));
+    std::memcpy(a, val, static_cast<std::size_t>(len) * sizeof(R));
 }
 
 // Sparse host matrix of nrows x nr whose column i lists row i of the CSR
@@ -69,7 +139,7 @@ mxArray *sparse_from_rows(Int nrows, Int nr, Int *ia, Int *ja, R *a, Int *stack)
     if (!ia) return empty_sparse(nrows, nr);
     const Int nz = ia[nr] - 1;
     if (nz < 0) bad_data();
-    mxArray *out = checked(mxCreateSparse(nrows, nr, nz, mxREAL));
+    mxArray *out = new_sparse(nrows, nr, nz);
     mwIndex *jc = mxGetJc(out);
     mwIndex *ir = mxGetIr(out);
     double *pr = mxGetPr(out);
@@ -91,6 +161,7 @@ mxArray *sparse_from_rows(Int nrows, Int nr, Int *ia, Int *ja, R *a, Int *stack)
         }
         jc[i + 1] = static_cast<mwIndex>(pos);
     }
+    clear_tail(out, pos, nz);
     return out;
 }
 
@@ -100,16 +171,18 @@ inline Int packed_lower(Int i, Int j, Int n) { return i + j * (2 * n - j - 1) / 
 // "L" of a dense last level: the upper factor R = L^T of the packed lower
 // Cholesky factor, zeros below the diagonal; "D": its diagonal.
 template <class R> mxArray *dense_factor(const R *ap, Int nB) {
-    mxArray *out = checked(mxCreateDoubleMatrix(nB, nB, mxREAL));
+    if (!ap) return checked(mxCreateDoubleMatrix(nB, nB, mxREAL));
+    mxArray *out = new_full(nB, nB);
     double *o = mxGetPr(out);
-    if (ap)
-        for (Int c = 0; c < nB; ++c)
-            for (Int r = 0; r <= c; ++r) o[r + c * nB] = static_cast<double>(ap[packed_lower(c, r, nB)]);
+    for (Int c = 0; c < nB; ++c) {
+        for (Int r = 0; r <= c; ++r) o[r + c * nB] = static_cast<double>(ap[packed_lower(c, r, nB)]);
+        for (Int r = c + 1; r < nB; ++r) o[r + c * nB] = 0.0;
+    }
     return out;
 }
 
 template <class R> mxArray *diagonal(Int nB, const R *values, Int stride_packed) {
-    mxArray *out = checked(mxCreateSparse(nB, nB, nB, mxREAL));
+    mxArray *out = new_sparse(nB, nB, nB);
     mwIndex *jc = mxGetJc(out);
     mwIndex *ir = mxGetIr(out);
     double *pr = mxGetPr(out);
@@ -133,7 +206,7 @@ template <class R> mxArray *sparse_factor(const LevelRecordT<R> *L, Int nrows, I
     const Int start = jlu1[1];
     if (start < nB + 1 || nnz < start - 1) bad_data();
     const Int room = (nnz - start + 1) + nB;
-    mxArray *out = checked(mxCreateSparse(nrows, nB, room, mxREAL));
+    mxArray *out = new_sparse(nrows, nB, room);
     mwIndex *jc = mxGetJc(out);
     mwIndex *ir = mxGetIr(out);
     double *pr = mxGetPr(out);
@@ -159,6 +232,7 @@ template <class R> mxArray *sparse_factor(const LevelRecordT<R> *L, Int nrows, I
         }
         jc[j] = static_cast<mwIndex>(pos);
     }
+    clear_tail(out, pos, room);
     return out;
 }
 
@@ -166,8 +240,8 @@ template <class R>
 void export_chain(mxArray *out, LevelRecordT<R> *first, const FactorParams *param, Int nlev,
                   std::uint64_t ptr_handle, std::uint64_t param_handle) {
     const Int n = first->n;
-    Scratch stack(n, "DSPDkorvanefactor:istack");
-    if (n > 0) std::memset(stack.p, 0, static_cast<std::size_t>(n) * sizeof(Int));
+    // the sorts want it zero; only long rows touch it
+    Scratch stack(n, "DSPDkorvanefactor:istack", true);
     const bool interrupted = param->interruptflag != 0;
     const bool reduce = (param->flags & COARSE_REDUCE) != 0;
     const bool discarded = (param->iparam[IP_OPTBITS] & DISCARDA) != 0;

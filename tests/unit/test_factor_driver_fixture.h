@@ -47,6 +47,7 @@ struct DriverRun {
     LevelRecord *prec = nullptr;
     Int status = 0;
     bool chain_alive = false;
+    bool consuming = false;  // run as the gateway does: the arrays need not come back
 
     explicit DriverRun(const Csr &c) : m(c) {
         A.nr = A.nc = m.n;
@@ -62,7 +63,7 @@ struct DriverRun {
     DriverRun &operator=(const DriverRun &) = delete;
 
     Int run() {
-        status = DSPDAMGfactor(&A, prec, param);
+        status = consuming ? spd_amg_factor_consuming<double>(&A, prec, param) : DSPDAMGfactor(&A, prec, param);
         chain_alive = status == 0;
         return status;
     }

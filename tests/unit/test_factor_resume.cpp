@@ -34,8 +34,12 @@ struct TvRun : DriverRun {
     // Runs to the end, resuming with the vector handed out each time.
     // Returns the number of stops.
     Int echo() {
-        Int stops = 0;
         run();
+        return echo_rest();
+    }
+    // The same after the first call.
+    Int echo_rest() {
+        Int stops = 0;
         while (status == 0 && param->interruptflag == -1) {
             ++stops;
             EXPECT_EQ(param->resumeflag, 1);
@@ -98,6 +102,37 @@ TEST(FactorResume, EchoOfDynamicRunEqualsStaticRunAndRestoresTheMatrix) {
         else
             expect_same_chain(dyn.prec, sta.prec);
     }
+}
+
+// A caller that does not want its arrays back gets the same chain, and the
+// first stop still hands out an exact copy of the input.
+TEST(FactorResume, ConsumingRunBuildsTheSameChain) {
+    for (bool mixed : {false, true})
+        for (const char *typetv : {"static", "dynamic"}) {
+            SCOPED_TRACE(std::string(mixed ? "mixed " : "double ") + typetv);
+            const Csr c = scramble_rows(laplace2d(24, 24), 7);
+            TvRun keep(c, typetv, mixed);
+            keep.echo();
+            ASSERT_EQ(keep.status, 0);
+            TvRun eat(c, typetv, mixed);
+            eat.consuming = true;
+            ASSERT_EQ(eat.run(), 0);
+            if (eat.param->interruptflag == -1) {
+                const CsrMatrix &S = eat.param->A;
+                ASSERT_EQ(S.nr, c.n);
+                EXPECT_NE(S.ia, eat.A.ia);
+                EXPECT_TRUE(std::equal(S.ia, S.ia + c.n + 1, c.ia.begin()));
+                EXPECT_TRUE(std::equal(S.ja, S.ja + c.ja.size(), c.ja.begin()));
+                EXPECT_EQ(0, std::memcmp(S.a, c.a.data(), c.a.size() * sizeof(double)));
+                eat.echo_rest();
+            }
+            ASSERT_EQ(eat.status, 0);
+            EXPECT_EQ(eat.param->interruptflag, 0);
+            if (mixed)
+                expect_same_chain(reinterpret_cast<SLevelRecord *>(eat.prec), reinterpret_cast<SLevelRecord *>(keep.prec));
+            else
+                expect_same_chain(eat.prec, keep.prec);
+        }
 }
 
 TEST(FactorResume, FirstStopHandsOutTheInputAndTheCallersVector) {
