@@ -12,34 +12,16 @@
 #include "core/factor_driver.h"
 #include "core/params.h"
 #include "core/runtime.h"
+#include "profile_input.h"
 #include "test_support.h"
 
 int main(int argc, char **argv) {
     using namespace korvane::test;
-    if (argc < 3 && !(argc == 2 && std::strstr(argv[1], ".mtx"))) {
-        std::fprintf(stderr, "usage: factor_profile poisson2d M | poisson3d M | FILE.mtx [repeats]\n");
-        return 2;
-    }
     Csr m;
-    std::string what = argv[1];
-    int arg = 2;
-    if (what == "poisson2d") {
-        const long s = std::atol(argv[arg++]);
-        m = laplace2d(s, s);
-    } else if (what == "poisson3d") {
-        m = laplace3d(std::atol(argv[arg++]));
-    } else if (!read_matrix_market(what, m)) {
-        std::fprintf(stderr, "cannot read %s\n", what.c_str());
-        return 2;
-    }
-    const int repeats = argc > arg ? std::atoi(argv[arg]) : 1;
+    int repeats = 0;
+    if (!korvane::bench::profile_input(argc, argv, "factor_profile", 1, m, repeats)) return 2;
     for (int r = 0; r < repeats; ++r) {
-        CsrMatrix A;
-        A.nr = A.nc = m.n;
-        A.nnz = m.nnz();
-        A.ia = m.ia.data();
-        A.ja = m.ja.data();
-        A.a = m.a.data();
+        CsrMatrix A = korvane::bench::matrix_view(m);
         FactorParams param;
         LevelRecord prec;
         DSPDAMGinit(A, &param);
