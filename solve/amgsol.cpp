@@ -39,12 +39,10 @@ template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
 
 template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff) {
     ff->row.clear();
-    ff->col.clear();
     ff->frow.clear();
     const LevelRecordT<R> *lev = PRE;
     for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
         ff->row.emplace_back();
-        ff->col.emplace_back();
         ff->frow.emplace_back();
         const CsrMatrixT<R> &F = lev->F;
         if (F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr) {
@@ -58,15 +56,11 @@ template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff
         const Int *jlu1 = lev->LU.ja - 1;
         const Int first = jlu1[1], count = nnz + 1 - first;
         if (count < 4 * b || count > 16 * b) continue;
-        std::vector<std::int32_t> &row = ff->row.back(), &col = ff->col.back();
+        std::vector<std::int32_t> &row = ff->row.back();
         row.resize(static_cast<std::size_t>(count));
-        col.resize(static_cast<std::size_t>(count));
         for (Int i = 1; i <= b; ++i) {
             const Int end = i < b ? jlu1[i + 1] : nnz + 1;
-            for (Int k = jlu1[i]; k < end; ++k) {
-                row[k - first] = static_cast<std::int32_t>(i);
-                col[k - first] = static_cast<std::int32_t>(jlu1[k]);
-            }
+            for (Int k = jlu1[i]; k < end; ++k) row[k - first] = static_cast<std::int32_t>(i);
         }
     }
 }
@@ -83,7 +77,7 @@ void level_solve_consuming(const LevelRecordT<R> *lev, Int l, const FlatFactors 
     const bool flat = ff != nullptr && static_cast<std::size_t>(l) <= ff->row.size() && !ff->row[l - 1].empty();
     with_end_mark(jlu, b, lev->LU.nnz, [&] {
         if (flat)
-            symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, ff->row[l - 1].data(), ff->col[l - 1].data());
+            symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, ff->row[l - 1].data());
         else
             symildlc_solve_consuming(b, rhs, sol, alu, jlu);
     });
@@ -192,13 +186,16 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
     }
 }
 
+template <class R> bool runs_plain_solve(const FactorParamsT<R> *param) {
+    return param->iparam[IP_AMGCODE] == 0 || (param->iparam[IP_OPTBITS] & DISCARDA) != 0;
+}
+
 template <class R>
 void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work,
                       const FlatFactors *ff) {
     static int info_message = 1;
     const Int amgcode = param->iparam[IP_AMGCODE];
-    const bool discarded = (param->iparam[IP_OPTBITS] & DISCARDA) != 0;
-    if (amgcode != 0 && !discarded) {
+    if (!runs_plain_solve(param)) {
         const Int n = PRE->n;
         const Int sum = amg_remaining_sum(PRE);
         const Int nrestart = param->iparam[IP_KRYLOV + 5];
@@ -226,7 +223,8 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
     template void amg_plain_solve<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *,              \
                                      const FlatFactors *);                                                   \
     template Int amg_remaining_sum<R>(const LevelRecordT<R> *);                                               \
-    template void flat_factors<R>(const LevelRecordT<R> *, FlatFactors *);
+    template void flat_factors<R>(const LevelRecordT<R> *, FlatFactors *);                                   \
+    template bool runs_plain_solve<R>(const FactorParamsT<R> *);
 KORVANE_AMGSOL(double)
 KORVANE_AMGSOL(float)
 #undef KORVANE_AMGSOL

@@ -14,12 +14,13 @@ namespace korvane {
 
 // Entry lists of the level factors whose forward sweeps run as one loop
 // over all entries (symildlc_solve_consuming_flat): for level l (1-based),
-// row[l-1] and col[l-1] hold the row and column of each entry, or are empty
-// where the level keeps the sweep by rows; frow[l-1] holds the row of each
+// row[l-1] holds the row of each entry (the columns are the factor's own
+// index array), or is empty where the level keeps the sweep by rows;
+// frow[l-1] holds the row of each
 // entry of the level's coupling block F for the product F^T z
 // (gnl_mathvec_flat), or is empty.
 struct FlatFactors {
-    std::vector<std::vector<std::int32_t>> row, col, frow;
+    std::vector<std::vector<std::int32_t>> row, frow;
 };
 
 // Fills ff for the chain at PRE: a level gets entry lists when its rows
@@ -27,6 +28,10 @@ struct FlatFactors {
 // per-entry work of the flat loop to pay off, longer ones rarely) and its
 // order fits 32 bits. Every F of an order that fits 32 bits gets its list.
 template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff);
+
+// Whether amg_sol_internal runs the plain solve for these options: no AMLI
+// or multigrid cycle, or one whose coarse systems were not kept.
+template <class R> bool runs_plain_solve(const FactorParamsT<R> *param);
 
 // ff, when given, holds flat_factors(PRE) for the plain solve.
 template <class R>

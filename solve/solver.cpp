@@ -155,9 +155,9 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
     const bool zero_rhs = std::all_of(rhs, rhs + n, [](double v) { return v == 0.0; });
     if (zero_rhs) std::fill(sol, sol + n, 0.0);
 
-    // entry lists of the short-row levels for the many sweeps of the run
+    // entry lists of the short-row levels for the many plain sweeps of the run
     FlatFactors flat;
-    if (!PREC->issingle && !zero_rhs) flat_factors(PREC, &flat);
+    if (!PREC->issingle && !zero_rhs && runs_plain_solve(param)) flat_factors(PREC, &flat);
     auto precondition = [&](const double *x, double *y) {
         if (PREC->issingle)
             DSPDAMGsol_internal(PREC, param, x, y, param->dbuff);

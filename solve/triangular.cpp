@@ -21,7 +21,7 @@ void forward_sweep(Int nb, R *sol1, const R *alu1, const Int *jlu1) {
 // y(i) no longer changes once row i is reached, so each is the row sweep's.
 template <class R>
 void forward_sweep_flat(Int count, R *sol1, const R *alu1, const R *aent, const std::int32_t *row,
-                        const std::int32_t *col) {
+                        const Int *col) {
     for (Int q = 0; q < count; ++q) {
         const Int i = row[q];
         const R t = sol1[i] * alu1[i];
@@ -60,10 +60,10 @@ void symildlc_solve_consuming(Int n, R *rhs, R *sol, const R *alu, const Int *jl
 }
 
 template <class R>
-void symildlc_solve_consuming_flat(Int n, R *rhs, R *sol, const R *alu, const Int *jlu, const std::int32_t *row,
-                                   const std::int32_t *col) {
+void symildlc_solve_consuming_flat(Int n, R *rhs, R *sol, const R *alu, const Int *jlu, const std::int32_t *row) {
     if (n <= 0) return;
-    forward_sweep_flat(jlu[n] - jlu[0], rhs - 1, alu - 1, alu + jlu[0] - 1, row, col);
+    // entry q: value alu(jlu(1) + q), column jlu(jlu(1) + q)
+    forward_sweep_flat(jlu[n] - jlu[0], rhs - 1, alu - 1, alu + jlu[0] - 1, row, jlu + jlu[0] - 1);
     backward_sweep(n, rhs - 1, sol - 1, alu - 1, jlu - 1);
 }
 
@@ -88,10 +88,8 @@ template void symildlc_solve<double>(Int, const double *, double *, const double
 template void symildlc_solve<float>(Int, const float *, float *, const float *, const Int *);
 template void symildlc_solve_consuming<double>(Int, double *, double *, const double *, const Int *);
 template void symildlc_solve_consuming<float>(Int, float *, float *, const float *, const Int *);
-template void symildlc_solve_consuming_flat<double>(Int, double *, double *, const double *, const Int *,
-                                                    const std::int32_t *, const std::int32_t *);
-template void symildlc_solve_consuming_flat<float>(Int, float *, float *, const float *, const Int *,
-                                                   const std::int32_t *, const std::int32_t *);
+template void symildlc_solve_consuming_flat<double>(Int, double *, double *, const double *, const Int *, const std::int32_t *);
+template void symildlc_solve_consuming_flat<float>(Int, float *, float *, const float *, const Int *, const std::int32_t *);
 template void sympildlc_lsolve<double>(Int, Int, const double *, double *, const double *, const Int *);
 template void sympildlc_lsolve<float>(Int, Int, const float *, float *, const float *, const Int *);
 template void sympildlc_dusolve<double>(Int, Int, const double *, double *, const double *, const Int *);

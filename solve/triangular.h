@@ -24,11 +24,11 @@ void symildlc_solve_consuming(std::int64_t n, R *rhs, R *sol, const R *alu, cons
 // The consuming solve with the forward sweep run as one loop over all
 // entries instead of a loop per row, which saves the branch at the end of
 // every short row. Entry q (0-based) of the factor sits at position
-// jlu(1) + q with row row[q] and column col[q], for q < jlu(n+1) - jlu(1);
-// the updates keep the order of the row sweep.
+// jlu(1) + q, in row row[q], for q < jlu(n+1) - jlu(1); the updates keep
+// the order of the row sweep.
 template <class R>
 void symildlc_solve_consuming_flat(std::int64_t n, R *rhs, R *sol, const R *alu, const std::int64_t *jlu,
-                                   const std::int32_t *row, const std::int32_t *col);
+                                   const std::int32_t *row);
 
 // sol(1..nB) := L_B^-1 rhs(1..nB); sol(nB+1..n) := -L_C sol(1..nB)
 template <class R>

@@ -12,16 +12,6 @@
 namespace korvane::test {
 namespace {
 
-// FNV-1a over the 1-based permutation.
-std::uint64_t checksum(const std::vector<Int> &perm) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (Int x : perm) {
-        h ^= static_cast<std::uint64_t>(x);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 // Grid with two unknowns per node coupled to each other and to every
 // unknown of the neighbouring nodes: pairs of twins, so the node entry
 // compresses the graph.
@@ -64,7 +54,7 @@ std::uint64_t order_checksum(const Graph &g, Entry entry, std::vector<Int> optio
     }
     EXPECT_EQ(status, 0);
     expect_inverse_pair(perm, iperm);
-    return checksum(perm);
+    return perm_hash(perm);
 }
 
 TEST(NestedDissectionPinned, PermutationsAsRecorded) {

@@ -126,12 +126,6 @@ Graph strided(Int n) {
     return graph_from_edges(n, e);
 }
 
-std::uint64_t fnv_hash(const std::vector<Int> &v) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (Int x : v) h = (h ^ static_cast<std::uint64_t>(x)) * 1099511628211ull;
-    return h;
-}
-
 }  // namespace
 
 // The orderings themselves stay as they were when these values were taken:
@@ -153,6 +147,6 @@ TEST(OrderingsQmd, OrderingsUnchanged) {
     for (const Case &c : cases) {
         const QmdRun r = run_qmd(c.g);
         EXPECT_EQ(r.nsubs, c.nsubs) << c.what;
-        EXPECT_EQ(fnv_hash(r.perm), c.hash) << c.what;
+        EXPECT_EQ(perm_hash(r.perm), c.hash) << c.what;
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <set>
@@ -76,6 +77,13 @@ inline Graph relabel(const Graph &g, const std::vector<Int> &q, unsigned seed) {
     Graph h = graph_from_sets(adj);
     for (Int v = 1; v <= h.n; ++v)
         std::shuffle(h.ja.begin() + h.ia[v - 1] - 1, h.ja.begin() + h.ia[v] - 1, rng);
+    return h;
+}
+
+// FNV-1a over the entries of a permutation: pins an ordering in a test.
+inline std::uint64_t perm_hash(const std::vector<Int> &perm) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (Int x : perm) h = (h ^ static_cast<std::uint64_t>(x)) * 1099511628211ull;
     return h;
 }
 

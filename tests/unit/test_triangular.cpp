@@ -154,16 +154,12 @@ template <class R> void check_case(const TriCase &tc, double tol) {
             symildlc_solve_consuming<R>(n, work.data() + 1, out2, alu.data(), f.jlu.data());
             EXPECT_EQ(inner(alias ? work : sol2), inner(alias ? rhs : sol));
             // and the one whose forward sweep runs over the entry list
-            std::vector<std::int32_t> row, col;
+            std::vector<std::int32_t> row;
             for (Int i = 1; i <= n; ++i)
-                for (Int k = f.jlu[i - 1]; k < f.jlu[i]; ++k) {
-                    row.push_back(static_cast<std::int32_t>(i));
-                    col.push_back(static_cast<std::int32_t>(f.jlu[k - 1]));
-                }
+                for (Int k = f.jlu[i - 1]; k < f.jlu[i]; ++k) row.push_back(static_cast<std::int32_t>(i));
             std::vector<R> work3 = padded(to<R>(b)), sol3 = padded(std::vector<R>(static_cast<size_t>(n), R(99)));
             R *out3 = alias ? work3.data() + 1 : sol3.data() + 1;
-            symildlc_solve_consuming_flat<R>(n, work3.data() + 1, out3, alu.data(), f.jlu.data(), row.data(),
-                                             col.data());
+            symildlc_solve_consuming_flat<R>(n, work3.data() + 1, out3, alu.data(), f.jlu.data(), row.data());
             EXPECT_EQ(inner(alias ? work3 : sol3), inner(alias ? rhs : sol));
         }
         {  // forward half
