@@ -14,6 +14,7 @@ namespace {
 // State of the active scope (one at a time; the hooks take no context).
 struct Lent {
     std::uintptr_t begin = 0, end = 0, next = 0;
+    bool preferred = false;
 };
 Lent lent[AmdWorkspaceScope::kRegions];
 void *(*outer_malloc)(std::size_t) = nullptr;
@@ -23,14 +24,21 @@ constexpr std::uintptr_t kAlign = 64;
 
 std::uintptr_t align_up(std::uintptr_t v) { return (v + kAlign - 1) & ~(kAlign - 1); }
 
-// Takes the block from the lent region that has used the least so far and
-// still holds it (spreading the blocks over the regions keeps them within
-// the range the kernel fills next), else from the previous hook.
+// Takes the block from the preferred region with the least room that still
+// holds it, else from the other region that has used the least so far and
+// still holds it (spreading the blocks over the tails keeps them within the
+// range the kernel fills next), else from the previous hook.
 void *lending_malloc(std::size_t nbytes) {
     Lent *best = nullptr;
     for (Lent &r : lent) {
-        if (r.begin == 0 || r.end - r.next < nbytes) continue;
-        if (best == nullptr || r.next - r.begin < best->next - best->begin) best = &r;
+        if (r.begin == 0 || !r.preferred || r.end - r.next < nbytes) continue;
+        if (best == nullptr || r.end - r.next < best->end - best->next) best = &r;
+    }
+    if (best == nullptr) {
+        for (Lent &r : lent) {
+            if (r.begin == 0 || r.preferred || r.end - r.next < nbytes) continue;
+            if (best == nullptr || r.next - r.begin < best->next - best->begin) best = &r;
+        }
     }
     if (best != nullptr) {
         void *p = reinterpret_cast<void *>(best->next);
@@ -60,7 +68,7 @@ AmdWorkspaceScope::AmdWorkspaceScope(const Region (&regions)[kRegions])
     for (int k = 0; k < kRegions; ++k) {
         const auto b = align_up(reinterpret_cast<std::uintptr_t>(regions[k].base));
         const auto e = reinterpret_cast<std::uintptr_t>(regions[k].base) + regions[k].bytes;
-        lent[k] = (regions[k].base != nullptr && e > b) ? Lent{b, e, b} : Lent{};
+        lent[k] = (regions[k].base != nullptr && e > b) ? Lent{b, e, b, regions[k].preferred} : Lent{};
     }
     outer_malloc = saved_malloc_;
     outer_free = saved_free_;

@@ -28,14 +28,17 @@ Int perm_amd(CsrMatrixT<R> A, R *rowscal, R *colscal, Int *p, Int *invq, Int *nB
     amd_l_defaults(control);
     Int status;
     {
-        // AMD's work arrays go into the free tails of the factor storage
+        // AMD's work arrays go into the kernel's work buffers, free while
+        // the ordering runs, and into the free tails of the factor storage
         // that the driver lends (the level matrix lies outside them)
         auto bytes = [](const void *tail, Int count, std::size_t size) {
             return tail != nullptr && count > 0 ? static_cast<std::size_t>(count) * size : std::size_t(0);
         };
         const AmdWorkspaceScope::Region lent[] = {
-            {param->ispare, bytes(param->ispare, param->nispare, sizeof(Int))},
-            {param->dspare, bytes(param->dspare, param->ndspare, sizeof(R))}};
+            {param->ibuff, bytes(param->ibuff, param->nibuff, sizeof(Int)), true},
+            {param->dbuff, bytes(param->dbuff, param->ndbuff, sizeof(R)), true},
+            {param->ispare, bytes(param->ispare, param->nispare, sizeof(Int)), false},
+            {param->dspare, bytes(param->dspare, param->ndspare, sizeof(R)), false}};
         AmdWorkspaceScope pages(lent);
         status = amd_l_order(n, A.ia, A.ja, p, control, info);
     }

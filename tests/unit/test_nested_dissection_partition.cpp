@@ -224,7 +224,9 @@ TEST(NestedDissectionPartition, SeveralWeightGraphsCoarsenToTheEnd) {
                 for (Int v = 0; v < g->nvert; ++v) sum += g->nvwgt[v * nc + k];
                 EXPECT_NEAR(sum, 1.0, 1e-4);
             }
-            if (g->vvolume != nullptr) EXPECT_EQ(METIS_idxsum(g->nvert, g->vvolume), METIS_idxsum(900, w.vol.data()));
+            if (g->vvolume != nullptr) {
+                EXPECT_EQ(METIS_idxsum(g->nvert, g->vvolume), METIS_idxsum(900, w.vol.data()));
+            }
             for (Int v = 0; v < g->nvert; ++v) {
                 Int s = 0;
                 for (Int j = g->adjstart[v]; j < g->adjstart[v + 1]; ++j) s += g->ewgt[j];
@@ -259,9 +261,12 @@ TEST(NestedDissectionPartition, ShrinkingLargeCoarseGraphsInEveryLayout) {
             ASSERT_EQ(cg.wdegree[v], s);
             total += cg.vwgt ? cg.vwgt[v] : 0;
         }
-        if (cg.vwgt != nullptr) EXPECT_EQ(total, METIS_idxsum(w.g.nvert, w.g.vwgt));
-        if (cg.vvolume != nullptr)
+        if (cg.vwgt != nullptr) {
+            EXPECT_EQ(total, METIS_idxsum(w.g.nvert, w.g.vwgt));
+        }
+        if (cg.vvolume != nullptr) {
             EXPECT_EQ(METIS_idxsum(cg.nvert, cg.vvolume), METIS_idxsum(w.g.nvert, w.vol.data()));
+        }
     }
 }
 

@@ -289,8 +289,9 @@ TYPED_TEST(FrameTwins, AmdJumbledAndInvalidPatterns) {
 }
 
 
-// AMD's work arrays come from the lent free tails when they fit there and
-// from the heap otherwise: the order is the same whatever is lent, and the
+// AMD's work arrays come from the kernel's work buffers first, then from the
+// lent free tails, and from the heap when they fit nowhere: the order is the
+// same whatever is lent, nothing is written beyond a lent area, and the
 // SuiteSparse allocator hooks are the previous ones afterwards.
 TYPED_TEST(FrameTwins, AmdLentTailsKeepTheOrder) {
     using R = TypeParam;
@@ -325,6 +326,33 @@ TYPED_TEST(FrameTwins, AmdLentTailsKeepTheOrder) {
             }
             EXPECT_EQ(SuiteSparse_config.malloc_func, malloc_before);
             EXPECT_EQ(SuiteSparse_config.free_func, free_before);
+        }
+        // work buffers with room for the short blocks only, and for all: the
+        // tails take what the buffers cannot hold, and nothing else
+        for (const Int room : {Int(2 * c.n + 8), Int(40 * c.n)}) {
+            Level<R> lv(c, 0x200);
+            std::vector<Int> itail(static_cast<size_t>(40 * c.n) + 1, -7);
+            std::vector<R> dtail(static_cast<size_t>(40 * c.n) + 1, R(-7));
+            lv.param.ispare = itail.data();
+            lv.param.dspare = dtail.data();
+            lv.param.nispare = lv.param.ndspare = 40 * c.n;
+            lv.param.ibuff = korvane::alloc_array<Int>(room + 1, "test:ibuff");
+            lv.param.dbuff = korvane::alloc_array<R>(room + 1, "test:dbuff");
+            std::fill_n(lv.param.ibuff, room + 1, Int(-7));
+            std::fill_n(lv.param.dbuff, room + 1, R(-7));
+            lv.param.nibuff = lv.param.ndbuff = room;
+            ASSERT_EQ(lv.call(Twin<R>::amd), 0) << room;
+            EXPECT_EQ(lv.p, plain.p) << "room " << room << (jumbled ? " jumbled" : "");
+            EXPECT_EQ(lv.param.ibuff[room], -7) << "nothing beyond the work buffer";
+            EXPECT_EQ(lv.param.dbuff[room], R(-7));
+            EXPECT_TRUE(std::any_of(lv.param.ibuff, lv.param.ibuff + room, [](Int v) { return v != -7; }) ||
+                        std::any_of(lv.param.dbuff, lv.param.dbuff + room, [](R v) { return v != R(-7); }))
+                << "the work buffers were used";
+            const bool tails_used =
+                std::any_of(itail.begin(), itail.end(), [](Int v) { return v != -7; }) ||
+                std::any_of(dtail.begin(), dtail.end(), [](R v) { return v != R(-7); });
+            EXPECT_EQ(tails_used, room < 40 * c.n) << room;
+            EXPECT_EQ(SuiteSparse_config.malloc_func, malloc_before);
         }
     }
 }
