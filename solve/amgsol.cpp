@@ -37,15 +37,19 @@ template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
     return sum;
 }
 
-template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff) {
+template <class R> void flat_factors(const LevelRecordT<R> *PRE, const FactorParamsT<R> *param, FlatFactors *ff) {
     ff->row.clear();
     ff->frow.clear();
+    // without the coarse reduction only the last level runs the plain
+    // sweeps, and no product with F^T is formed
+    const bool coarse_reduce = (param->iparam[IP_FLAGS] & COARSE_REDUCE) != 0;
     const LevelRecordT<R> *lev = PRE;
     for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
         ff->row.emplace_back();
         ff->frow.emplace_back();
+        if (!coarse_reduce && l < PRE->nlev) continue;
         const CsrMatrixT<R> &F = lev->F;
-        if (F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr) {
+        if (coarse_reduce && F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr) {
             std::vector<std::int32_t> &frow = ff->frow.back();
             frow.resize(static_cast<std::size_t>(F.ia[F.nr] - F.ia[0]));
             for (Int i = 0; i < F.nr; ++i)
@@ -223,7 +227,7 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
     template void amg_plain_solve<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *,              \
                                      const FlatFactors *);                                                   \
     template Int amg_remaining_sum<R>(const LevelRecordT<R> *);                                               \
-    template void flat_factors<R>(const LevelRecordT<R> *, FlatFactors *);                                   \
+    template void flat_factors<R>(const LevelRecordT<R> *, const FactorParamsT<R> *, FlatFactors *);         \
     template bool runs_plain_solve<R>(const FactorParamsT<R> *);
 KORVANE_AMGSOL(double)
 KORVANE_AMGSOL(float)

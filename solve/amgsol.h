@@ -23,17 +23,19 @@ struct FlatFactors {
     std::vector<std::vector<std::int32_t>> row, frow;
 };
 
-// Fills ff for the chain at PRE: a level gets entry lists when its rows
-// hold 4 to 16 entries on average (shorter rows end too often for the
-// per-entry work of the flat loop to pay off, longer ones rarely) and its
-// order fits 32 bits. Every F of an order that fits 32 bits gets its list.
-template <class R> void flat_factors(const LevelRecordT<R> *PRE, FlatFactors *ff);
+// Fills ff for the chain at PRE and the options of param: a level whose
+// plain solve sweeps its factor gets an entry list when its rows hold 4 to
+// 16 entries on average (shorter rows end too often for the per-entry work
+// of the flat loop to pay off, longer ones rarely) and its order fits 32
+// bits. With the coarse reduction every F of an order that fits 32 bits gets
+// its list; without it only the last level sweeps its factor.
+template <class R> void flat_factors(const LevelRecordT<R> *PRE, const FactorParamsT<R> *param, FlatFactors *ff);
 
 // Whether amg_sol_internal runs the plain solve for these options: no AMLI
 // or multigrid cycle, or one whose coarse systems were not kept.
 template <class R> bool runs_plain_solve(const FactorParamsT<R> *param);
 
-// ff, when given, holds flat_factors(PRE) for the plain solve.
+// ff, when given, holds flat_factors(PRE, param) for the plain solve.
 template <class R>
 void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs, R *sol, R *work,
                       const FlatFactors *ff = nullptr);

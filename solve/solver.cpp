@@ -157,7 +157,7 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
 
     // entry lists of the short-row levels for the many plain sweeps of the run
     FlatFactors flat;
-    if (!PREC->issingle && !zero_rhs && runs_plain_solve(param)) flat_factors(PREC, &flat);
+    if (!PREC->issingle && !zero_rhs && runs_plain_solve(param)) flat_factors(PREC, param, &flat);
     auto precondition = [&](const double *x, double *y) {
         if (PREC->issingle)
             DSPDAMGsol_internal(PREC, param, x, y, param->dbuff);
