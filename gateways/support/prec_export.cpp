@@ -45,12 +45,48 @@ mxArray *checked(mxArray *a) {
 mxArray *empty_real() { return checked(mxCreateDoubleMatrix(0, 0, mxREAL)); }
 mxArray *empty_sparse(Int m, Int n) { return checked(mxCreateSparse(m, n, 0, mxREAL)); }
 
-// Host arrays that the export fills completely are made without the zero
-// fill of mxCreateSparse and mxCreateDoubleMatrix, which would touch every
-// page once more; the large ones are advised for huge pages before the
-// first write, as the library's own storage is. The sparse one gets its
-// column pointers zeroed and nz entries of row indices and values.
+// Octave copies every array a MEX function returns into a value of its own
+// (a zero fill and a copy of all entries). An array made by the host's own
+// spalloc or zeros is such a value already: the export writes into it and
+// it is returned as it is, so the large arrays are filled in place. What the
+// host hands back is checked (class, size, room) before anything is written
+// into it; should it not be the array asked for, the arrays are made here.
+constexpr Int kHostMadeMin = 4096;  // below this a copy costs less than the call
+
+mxArray *host_made(const char *fn, Int m, Int n, Int nz) {
+    const bool sparse = nz >= 0;
+    mxArray *in[4] = {mxCreateString(fn), mxCreateDoubleScalar(static_cast<double>(m)),
+                      mxCreateDoubleScalar(static_cast<double>(n)),
+                      sparse ? mxCreateDoubleScalar(static_cast<double>(nz)) : nullptr};
+    const int nin = sparse ? 4 : 3;
+    mxArray *out = nullptr;
+    mxArray *err = nullptr;
+    bool args = true;
+    for (int k = 0; k < nin; ++k) args = args && in[k];
+    if (args) err = mexCallMATLABWithTrap(1, &out, nin, in, "builtin");
+    for (int k = 0; k < nin; ++k)
+        if (in[k]) mxDestroyArray(in[k]);
+    if (err) mxDestroyArray(err);
+    if (!args || err || !out) return nullptr;
+    const bool fits = mxIsDouble(out) && !mxIsComplex(out) && mxIsSparse(out) == sparse &&
+                      mxGetNumberOfDimensions(out) == 2 && static_cast<Int>(mxGetM(out)) == m &&
+                      static_cast<Int>(mxGetN(out)) == n && mxGetPr(out) &&
+                      (!sparse || (static_cast<Int>(mxGetNzmax(out)) >= nz && mxGetIr(out) && mxGetJc(out)));
+    if (!fits) {
+        mxDestroyArray(out);
+        return nullptr;
+    }
+    return out;
+}
+
+// Arrays that the export fills completely are made without the zero fill
+// of mxCreateSparse and mxCreateDoubleMatrix, which would touch every page
+// once more; the large ones are advised for huge pages before the first
+// write, as the library's own storage is. The sparse one gets its column
+// pointers zeroed and nz entries of row indices and values.
 mxArray *new_sparse(Int m, Int n, Int nz) {
+    if (nz >= kHostMadeMin)
+        if (mxArray *made = host_made("spalloc", m, n, nz)) return made;
     if (nz <= 1) return checked(mxCreateSparse(m, n, nz, mxREAL));
     mxArray *out = checked(mxCreateSparse(m, n, 1, mxREAL));
     // each block is handed to the array at once, so that a failure leaves
@@ -67,6 +103,8 @@ mxArray *new_sparse(Int m, Int n, Int nz) {
     return out;
 }
 mxArray *new_full(Int m, Int n) {
+    if (m * n >= kHostMadeMin)
+        if (mxArray *made = host_made("zeros", m, n, -1)) return made;
     mxArray *out = checked(mxCreateUninitNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n),
                                                        mxDOUBLE_CLASS, mxREAL));
     advise_huge_pages(mxGetPr(out), m * n * static_cast<Int>(sizeof(double)));
