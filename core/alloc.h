@@ -1,6 +1,8 @@
 // Labelled allocation wrappers. Every allocation names the routine and the
-// field it fills ("spdAMGfactor:jlu"); the label appears only in the failure
-// message. A failed allocation prints the message to standard error and
+// field it fills ("spdAMGfactor:jlu"); the label appears in the failure
+// message, and a block for a field named dbuff (the real work buffer) starts
+// half a page into what the system gives, which ReAlloc keeps (see
+// alloc.cpp). A failed allocation prints the message to standard error and
 // throws AllocError carrying the same text, so that the running gateway can
 // release what it owns and end the host call with an error while the host
 // process keeps running. ReAlloc leaves the old block valid on failure.

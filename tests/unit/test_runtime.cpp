@@ -29,6 +29,29 @@ TEST(Runtime, ReAllocKeepsContentsAndCAllocZeroes) {
     FRee(m);
 }
 
+// The real work buffer starts half a page off the other large blocks, also
+// after it grows; its contents move with it and CAlloc zeroes it.
+TEST(Runtime, WorkBufferStartsHalfAPageOffOtherLargeBlocks) {
+    const std::int64_t big = std::int64_t(64) << 20;  // beyond any heap threshold
+    auto page_offset = [](const void *p) { return reinterpret_cast<std::uintptr_t>(p) % 4096; };
+    void *plain = MAlloc(big, "t:alu");
+    auto *work = static_cast<double *>(MAlloc(big, "spdAMGfactor:dbuff"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ((page_offset(work) + 4096 - page_offset(plain)) % 4096, 2048u);
+    for (int i = 0; i < 1000; ++i) work[i] = i + 0.5;
+    work = static_cast<double *>(ReAlloc(work, 2 * big, "spdAMGsolver:dbuff"));
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(work[i], i + 0.5);
+    EXPECT_EQ((page_offset(work) + 4096 - page_offset(plain)) % 4096, 2048u);
+    EXPECT_EQ(FRee(work), nullptr);
+    auto *zeroed = static_cast<double *>(CAlloc(big / 8, 8, "perm...:param->dbuff"));
+    EXPECT_EQ(zeroed[0], 0.0);
+    EXPECT_EQ(zeroed[big / 8 - 1], 0.0);
+    EXPECT_EQ((page_offset(zeroed) + 4096 - page_offset(plain)) % 4096, 2048u);
+    FRee(zeroed);
+    FRee(plain);
+}
+
 // A failed allocation prints the exact message and throws; it never exits.
 TEST(Runtime, FailedAllocationThrowsWithExactMessage) {
     const std::int64_t huge = std::int64_t(1) << 62;
