@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     int repeats = 0;
     if (!korvane::bench::profile_input(argc, argv, "factor_profile", 1, m, repeats)) return 2;
     for (int r = 0; r < repeats; ++r) {
-        CsrMatrix A = korvane::bench::matrix_view(m);
+        CsrMatrix A = korvane::test::matrix_view(m);
         FactorParams param;
         LevelRecord prec;
         DSPDAMGinit(A, &param);

@@ -36,15 +36,4 @@ inline bool profile_input(int argc, char **argv, const char *name, int default_r
     return true;
 }
 
-// The library's matrix record over m's arrays (m keeps them).
-inline CsrMatrix matrix_view(korvane::test::Csr &m) {
-    CsrMatrix A;
-    A.nr = A.nc = m.n;
-    A.nnz = m.nnz();
-    A.ia = m.ia.data();
-    A.ja = m.ja.data();
-    A.a = m.a.data();
-    return A;
-}
-
 }  // namespace korvane::bench

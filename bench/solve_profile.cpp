@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
     Csr m;
     int repeats = 0;
     if (!korvane::bench::profile_input(argc, argv, "solve_profile", 3, m, repeats)) return 2;
-    CsrMatrix A = korvane::bench::matrix_view(m);
+    CsrMatrix A = korvane::test::matrix_view(m);
     FactorParams param;
     LevelRecord prec;
     DSPDAMGinit(A, &param);

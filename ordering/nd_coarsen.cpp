@@ -164,43 +164,31 @@ void METIS_Match_RM_NVW(MetisControl *ctrl, MetisGraph *g) {
     });
 }
 
+// A graph with float weights has no vwgt in its coarse graphs; vertex sizes
+// (vvolume) are kept when asked for.
 MetisGraph *METIS_SetUpCoarseGraph(MetisGraph *graph, Int cnvert, Int withvolume) {
-    if (graph->nvwgt != nullptr || withvolume) return metis_setup_coarse_weighted(graph, cnvert, withvolume);
     MetisGraph *cg = METIS_CreateGraph();
     cg->nvert = cnvert;
     cg->nconstraint = graph->nconstraint;
     cg->nextfiner = graph;
     graph->nextcoarser = cg;
+    const bool onewgt = graph->nvwgt == nullptr, volume = withvolume != 0;
     const Int m = graph->nadj;
-    cg->gdata = METIS_idxmalloc(4 * cnvert + 1 + 2 * m, "SetUpCoarseGraph: gdata");
-    Int *p = cg->gdata;
-    cg->adjstart = p;
-    cg->vwgt = p + cnvert + 1;
-    cg->wdegree = p + 2 * cnvert + 1;
-    cg->coarsemap = p + 3 * cnvert + 1;
-    cg->adjlist = p + 4 * cnvert + 1;
-    cg->ewgt = p + 4 * cnvert + 1 + m;
+    metis_lay_out_block(cg, METIS_idxmalloc(metis_block_words(cnvert, m, onewgt, volume), "SetUpCoarseGraph: gdata"),
+                        cnvert, m, onewgt, volume);
+    if (!onewgt) cg->nvwgt = METIS_fmalloc(cnvert * graph->nconstraint, "SetUpCoarseGraph: nvwgt");
     return cg;
 }
 
 void METIS_ReAdjustMemory(MetisGraph *graph, MetisGraph *cg, Int) {
-    if (cg->vwgt == nullptr || cg->vvolume != nullptr) {
-        metis_readjust_weighted(graph, cg);
-        return;
-    }
     const Int c = cg->nvert, cnadj = cg->nadj;
     if (cnadj > 100000 && static_cast<double>(cnadj) < 0.7 * static_cast<double>(graph->nadj)) {
+        const bool onewgt = cg->vwgt != nullptr, volume = cg->vvolume != nullptr;
         std::memmove(cg->adjlist + cnadj, cg->ewgt, static_cast<size_t>(cnadj) * sizeof(Int));
-        const Int words = 4 * c + 1 + 2 * cnadj;
         Int *p = static_cast<Int *>(METIS_ShrinkBlock(
-            cg->gdata, words * static_cast<Int>(sizeof(Int)), "ReAdjustMemory: gdata"));
-        cg->gdata = p;
-        cg->adjstart = p;
-        cg->vwgt = p + c + 1;
-        cg->wdegree = p + 2 * c + 1;
-        cg->coarsemap = p + 3 * c + 1;
-        cg->adjlist = p + 4 * c + 1;
-        cg->ewgt = p + 4 * c + 1 + cnadj;
+            cg->gdata, metis_block_words(c, cnadj, onewgt, volume) * static_cast<Int>(sizeof(Int)),
+            "ReAdjustMemory: gdata"));
+        metis_lay_out_block(cg, p, c, cnadj, onewgt, volume);
     }
 }
 

@@ -72,23 +72,10 @@ void METIS_SetUpSplitGraph(MetisGraph *graph, MetisGraph *sg, Int snvert, Int sn
     sg->nvert = snvert;
     sg->nadj = snadj;
     sg->nconstraint = graph->nconstraint;
-    if (graph->nconstraint > 1) {
-        // Several weights: float weights instead of vwgt.
-        Int *p = sg->gdata = METIS_idxmalloc(3 * snvert + 1 + 2 * snadj, "SetUpSplitGraph: gdata");
-        sg->adjstart = p;
-        sg->wdegree = p + snvert + 1;
-        sg->coarsemap = p + 2 * snvert + 1;
-        sg->adjlist = p + 3 * snvert + 1;
-        sg->ewgt = p + 3 * snvert + 1 + snadj;
-        sg->nvwgt = METIS_fmalloc(snvert * graph->nconstraint, "SetUpSplitGraph: nvwgt");
-    } else {
-        Int *p = sg->gdata = METIS_idxmalloc(4 * snvert + 1 + 2 * snadj, "SetUpSplitGraph: gdata");
-        sg->adjstart = p;
-        sg->vwgt = p + snvert + 1;
-        sg->wdegree = p + 2 * snvert + 1;
-        sg->coarsemap = p + 3 * snvert + 1;
-        sg->adjlist = p + 4 * snvert + 1;
-        sg->ewgt = p + 4 * snvert + 1 + snadj;
-    }
+    // several weights: float weights instead of vwgt
+    const bool onewgt = graph->nconstraint <= 1;
+    metis_lay_out_block(sg, METIS_idxmalloc(metis_block_words(snvert, snadj, onewgt, false), "SetUpSplitGraph: gdata"),
+                        snvert, snadj, onewgt, false);
+    if (!onewgt) sg->nvwgt = METIS_fmalloc(snvert * graph->nconstraint, "SetUpSplitGraph: nvwgt");
     sg->label = METIS_idxmalloc(snvert, "SetUpSplitGraph: sgraph->label");
 }

@@ -169,6 +169,14 @@ void METIS_Free(void *p);
 // Resizes a block down; on failure the old block is returned unchanged.
 void *METIS_ShrinkBlock(void *p, Int nbytes, const char *label);
 Int *METIS_idxmalloc(Int n, const char *label);
+// Owned block gdata of a graph of nvert vertices and nadj adjacency entries:
+// adjstart (nvert+1), vwgt (nvert, when onewgt: one integer weight per
+// vertex), vvolume (nvert, when volume), wdegree, coarsemap (nvert each),
+// adjlist, ewgt (nadj each). metis_block_words counts its integers;
+// metis_lay_out_block points the graph's arrays into p and makes p its gdata
+// (vwgt and vvolume null where absent).
+Int metis_block_words(Int nvert, Int nadj, bool onewgt, bool volume);
+void metis_lay_out_block(MetisGraph *graph, Int *p, Int nvert, Int nadj, bool onewgt, bool volume);
 Int *METIS_imalloc(Int n, const char *label);
 float *METIS_fmalloc(Int n, const char *label);
 Int *METIS_idxsmalloc(Int n, Int value, const char *label);
@@ -400,8 +408,6 @@ Int METIS_Allocate2WayNodePartitionMemory_modified(MetisControl *ctrl, MetisGrap
 Int METIS_Project2WayNodePartition_modified_omp(MetisControl *ctrl, MetisGraph *graph);
 
 // ---- coarse graphs with float weights (nvwgt) or vertex sizes (vvolume) ----
-MetisGraph *metis_setup_coarse_weighted(MetisGraph *graph, Int cnvert, Int withvolume);
-void metis_readjust_weighted(MetisGraph *graph, MetisGraph *cgraph);
 // Coarse vertex c of fine v and u (u = v: alone): nvwgt and vvolume sums.
 void metis_coarse_add_weights(const MetisGraph *graph, MetisGraph *cgraph, Int c, Int v, Int u);
 // A pair v, u within vwgtlimit; graphs with float weights have no limit.

@@ -19,6 +19,24 @@ MetisRun::~MetisRun() {
     current_run = prev;
 }
 
+Int metis_block_words(Int nvert, Int nadj, bool onewgt, bool volume) {
+    return (onewgt ? 4 : 3) * nvert + 1 + 2 * nadj + (volume ? nvert : 0);
+}
+
+void metis_lay_out_block(MetisGraph *graph, Int *p, Int nvert, Int nadj, bool onewgt, bool volume) {
+    graph->gdata = p;
+    graph->adjstart = p;
+    p += nvert + 1;
+    graph->vwgt = onewgt ? p : nullptr;
+    if (onewgt) p += nvert;
+    graph->vvolume = volume ? p : nullptr;
+    if (volume) p += nvert;
+    graph->wdegree = p;
+    graph->coarsemap = p + nvert;
+    graph->adjlist = p + 2 * nvert;
+    graph->ewgt = p + 2 * nvert + nadj;
+}
+
 Int METIS_RunBlockCount() { return current_run ? static_cast<Int>(current_run->blocks.size()) : 0; }
 
 void METIS_AllocateWorkSpace(MetisControl *ctrl, MetisGraph *graph, Int nparts) {

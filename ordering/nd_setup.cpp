@@ -153,14 +153,8 @@ void METIS_CompressGraph(MetisControl *, MetisGraph *graph, Int n, Int *adjstart
             const Int v = cind[cptr[s]];
             bound += adjstart[v + 1] - adjstart[v];
         }
-        graph->gdata = METIS_idxmalloc(4 * c + 1 + 2 * bound, "CompressGraph: gdata");
-        Int *g = graph->gdata;
-        graph->adjstart = g;
-        graph->vwgt = g + c + 1;
-        graph->wdegree = g + 2 * c + 1;
-        graph->coarsemap = g + 3 * c + 1;
-        graph->adjlist = g + 4 * c + 1;
-        graph->ewgt = g + 4 * c + 1 + bound;
+        metis_lay_out_block(graph, METIS_idxmalloc(metis_block_words(c, bound, true, false), "CompressGraph: gdata"),
+                            c, bound, true, false);
         METIS_idxset(n, -1, mark);
         Int l = 0;
         graph->adjstart[0] = 0;
@@ -215,14 +209,8 @@ void METIS_PruneGraph(MetisControl *, MetisGraph *graph, Int n, Int *adjstart, I
     if (pruned == 0) {
         setup_plain(graph, n, adjstart, adjlist);
     } else {
-        graph->gdata = METIS_idxmalloc(4 * k + 1 + 2 * bound, "PruneGraph: gdata");
-        Int *g = graph->gdata;
-        graph->adjstart = g;
-        graph->vwgt = g + k + 1;
-        graph->wdegree = g + 2 * k + 1;
-        graph->coarsemap = g + 3 * k + 1;
-        graph->adjlist = g + 4 * k + 1;
-        graph->ewgt = g + 4 * k + 1 + bound;
+        metis_lay_out_block(graph, METIS_idxmalloc(metis_block_words(k, bound, true, false), "PruneGraph: gdata"),
+                            k, bound, true, false);
         Int l = 0;
         graph->adjstart[0] = 0;
         for (Int i = 0; i < k; ++i) {

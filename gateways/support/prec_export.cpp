@@ -79,10 +79,10 @@ mxArray *host_made(const char *fn, Int m, Int n, Int nz) {
     return out;
 }
 
-// Arrays that the export fills completely are made without the zero fill
-// of mxCreateSparse and mxCreateDoubleMatrix, which would touch every page
-// once more; the large ones are advised for huge pages before the first
-// write, as the library's own storage is. The sparse one gets its column
+// Arrays that the host did not make are made without the zero fill of
+// mxCreateSparse and mxCreateDoubleMatrix, which would touch every page once
+// more (the export fills them completely); the large ones are advised for
+// huge pages before the first write, as the library's own storage is. The sparse one gets its column
 // pointers zeroed and nz entries of row indices and values.
 mxArray *new_sparse(Int m, Int n, Int nz) {
     if (nz >= kHostMadeMin)

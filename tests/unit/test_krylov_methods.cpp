@@ -293,12 +293,7 @@ TEST(KrylovMethods, SolveDriverRunsEveryMethod) {
         param.solver = c.solver;
         param.nrestart = c.nrestart;
         param.restol = 1e-10;
-        CsrMatrix m;
-        m.nr = m.nc = n;
-        m.nnz = A.nnz();
-        m.ia = A.ia.data();
-        m.ja = A.ja.data();
-        m.a = A.a.data();
+        CsrMatrix m = matrix_view(A);
         Vec x(static_cast<size_t>(n), 0.0), bb = b;
         const Int status =
             DSPDAMGsolver(&m, reinterpret_cast<LevelRecord *>(chain.first()), &param, bb.data(), x.data());

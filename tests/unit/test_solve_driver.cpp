@@ -37,15 +37,7 @@ template <class R> struct SolveSystem {
     HandChain<R> chain;
     FactorParams param;
     std::vector<double> b;
-    CsrMatrix mat() {
-        CsrMatrix m;
-        m.nr = m.nc = A.n;
-        m.nnz = A.nnz();
-        m.ia = A.ia.data();
-        m.ja = A.ja.data();
-        m.a = A.a.data();
-        return m;
-    }
+    CsrMatrix mat() { return matrix_view(A); }
     LevelRecord *prec() { return reinterpret_cast<LevelRecord *>(chain.first()); }
     ~SolveSystem() {
         FRee(param.dbuff);

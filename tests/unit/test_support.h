@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
+
 namespace korvane::test {
 
 using Int = std::int64_t;
@@ -22,6 +24,17 @@ struct Csr {
     std::vector<double> a;
     Int nnz() const { return ia.back() - 1; }
 };
+
+// The library's matrix record over m's arrays (m keeps them).
+inline CsrMatrix matrix_view(Csr &m) {
+    CsrMatrix A;
+    A.nr = A.nc = m.n;
+    A.nnz = m.nnz();
+    A.ia = m.ia.data();
+    A.ja = m.ja.data();
+    A.a = m.a.data();
+    return A;
+}
 
 // Column-major dense matrix.
 struct Dense {
