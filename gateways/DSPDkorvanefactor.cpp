@@ -237,8 +237,10 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_struct_element(opts, "the options structure");
     const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
 
+    // sized exactly: the arrays are released right after the factorization,
+    // and blocks of their size can then serve the export
     NativeCsr A;
-    convert_lower_to_upper(Amx, "DSPDkorvanefactor", A);
+    convert_lower_to_upper(Amx, "DSPDkorvanefactor", A, true);
     const Int n = A.m.nr;
 
     PendingPreconditioner pre;

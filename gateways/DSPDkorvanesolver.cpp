@@ -107,13 +107,14 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     check_options(opts);
 
     NativeCsr A;
-    convert_lower_to_upper(Amx, "DSPDkorvanesolver", A);
+    convert_lower_to_upper(Amx, "DSPDkorvanesolver", A, false);
     FactorParams *param = pre.param;
     apply_options(opts, param);
     NativeVector rhs(b, n, "DSPDkorvanesolver:rhs");
     NativeVector sol(x0, n, "DSPDkorvanesolver:sol");
 
-    const Int status = DSPDAMGsolver(&A.m, pre.level, param, rhs.v, sol.v);
+    // A and rhs are this call's own copies: they need not be restored
+    const Int status = korvane::spd_amg_solve(&A.m, pre.level, param, rhs.v, sol.v, false);
 
     const double niter = static_cast<double>(param->iparam[korvane::IP_KRYLOV + 7]);
     plhs[1] = options_echo(opts, param, niter);

@@ -37,34 +37,82 @@ template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
     return sum;
 }
 
-template <class R> void flat_factors(const LevelRecordT<R> *PRE, const FactorParamsT<R> *param, FlatFactors *ff) {
+namespace {
+
+constexpr Int kRowChunk = 8;
+
+// Stores v into the len slots at dst in whole chunks: the last chunk may run
+// up to kRowChunk - 1 slots past the row, and an empty row still writes one
+// chunk, into slots the rows that follow overwrite. Rows end too irregularly
+// for a loop per entry (a branch miss at most row ends).
+inline void put_row_number(std::int32_t *dst, Int len, std::int32_t v) {
+    for (Int j = 0; j < kRowChunk; ++j) dst[j] = v;
+    for (Int k = kRowChunk; k < len; k += kRowChunk)
+        for (Int j = 0; j < kRowChunk; ++j) dst[k + j] = v;
+}
+
+}  // namespace
+
+template <class R> void flat_factors(const LevelRecordT<R> *PRE, FactorParamsT<R> *param, FlatFactors *ff) {
     ff->row.clear();
     ff->frow.clear();
+    ff->own.reset();
     // without the coarse reduction only the last level runs the plain
     // sweeps, and no product with F^T is formed
     const bool coarse_reduce = (param->iparam[IP_FLAGS] & COARSE_REDUCE) != 0;
+    // the lists of each level: [offset, length) in one block, filled below
+    struct Span {
+        std::size_t at = 0, len = 0;
+    };
+    std::vector<Span> rows, frows;
+    std::size_t total = 0;
     const LevelRecordT<R> *lev = PRE;
     for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
-        ff->row.emplace_back();
-        ff->frow.emplace_back();
+        rows.emplace_back();
+        frows.emplace_back();
         if (!coarse_reduce && l < PRE->nlev) continue;
         const CsrMatrixT<R> &F = lev->F;
         if (coarse_reduce && F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr) {
-            std::vector<std::int32_t> &frow = ff->frow.back();
-            frow.resize(static_cast<std::size_t>(F.ia[F.nr] - F.ia[0]));
-            for (Int i = 0; i < F.nr; ++i)
-                for (Int k = F.ia[i]; k < F.ia[i + 1]; ++k) frow[k - F.ia[0]] = static_cast<std::int32_t>(i + 1);
+            frows.back() = {total, static_cast<std::size_t>(F.ia[F.nr] - F.ia[0])};
+            total += frows.back().len;
         }
         const Int b = lev->nB, nnz = lev->LU.nnz;
         if (lev->LU.ja == nullptr || b <= 0 || lev->n > INT32_MAX) continue;  // dense or empty level
-        const Int *jlu1 = lev->LU.ja - 1;
-        const Int first = jlu1[1], count = nnz + 1 - first;
+        const Int count = nnz + 1 - lev->LU.ja[0];
         if (count < 4 * b || count > 16 * b) continue;
-        std::vector<std::int32_t> &row = ff->row.back();
-        row.resize(static_cast<std::size_t>(count));
-        for (Int i = 1; i <= b; ++i) {
-            const Int end = i < b ? jlu1[i + 1] : nnz + 1;
-            for (Int k = jlu1[i]; k < end; ++k) row[k - first] = static_cast<std::int32_t>(i);
+        rows.back() = {total, static_cast<std::size_t>(count)};
+        total += rows.back().len;
+    }
+    if (total == 0) return;
+    // kRowChunk - 1 spare slots after the last list for put_row_number; the
+    // lists are filled in the order of their offsets, row after row
+    const std::size_t room = total + kRowChunk;
+    std::int32_t *block = nullptr;
+    if (param->ibuff != nullptr && room <= 2 * static_cast<std::size_t>(param->nibuff)) {
+        block = reinterpret_cast<std::int32_t *>(param->ibuff);
+    } else {
+        ff->own.reset(new std::int32_t[room]);
+        block = ff->own.get();
+    }
+    lev = PRE;
+    for (std::size_t l = 0; l < rows.size(); ++l, lev = lev->next) {
+        ff->row.push_back(rows[l].len > 0 ? block + rows[l].at : nullptr);
+        ff->frow.push_back(frows[l].len > 0 ? block + frows[l].at : nullptr);
+        if (frows[l].len > 0) {
+            const CsrMatrixT<R> &F = lev->F;
+            std::int32_t *frow = block + frows[l].at;
+            for (Int i = 0; i < F.nr; ++i)
+                put_row_number(frow + (F.ia[i] - F.ia[0]), F.ia[i + 1] - F.ia[i], static_cast<std::int32_t>(i + 1));
+        }
+        if (rows[l].len > 0) {
+            const Int b = lev->nB, nnz = lev->LU.nnz;
+            const Int *jlu1 = lev->LU.ja - 1;
+            std::int32_t *row = block + rows[l].at;
+            const Int first = jlu1[1];
+            for (Int i = 1; i <= b; ++i) {
+                const Int end = i < b ? jlu1[i + 1] : nnz + 1;
+                put_row_number(row + (jlu1[i] - first), end - jlu1[i], static_cast<std::int32_t>(i));
+            }
         }
     }
 }
@@ -78,10 +126,10 @@ void level_solve_consuming(const LevelRecordT<R> *lev, Int l, const FlatFactors 
     const Int b = lev->nB;
     Int *jlu = lev->LU.ja;
     const R *alu = lev->LU.a;
-    const bool flat = ff != nullptr && static_cast<std::size_t>(l) <= ff->row.size() && !ff->row[l - 1].empty();
+    const bool flat = ff != nullptr && static_cast<std::size_t>(l) <= ff->row.size() && ff->row[l - 1] != nullptr;
     with_end_mark(jlu, b, lev->LU.nnz, [&] {
         if (flat)
-            symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, ff->row[l - 1].data());
+            symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, ff->row[l - 1]);
         else
             symildlc_solve_consuming(b, rhs, sol, alu, jlu);
     });
@@ -134,8 +182,8 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         } else {
             level_solve_consuming(lev, l, ff, &u1[J + 1], &v1[J + 1]);
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
-            if (ff != nullptr && static_cast<std::size_t>(l) <= ff->frow.size() && !ff->frow[l - 1].empty())
-                gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, ff->frow[l - 1].data());
+            if (ff != nullptr && static_cast<std::size_t>(l) <= ff->frow.size() && ff->frow[l - 1] != nullptr)
+                gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, ff->frow[l - 1]);
             else
                 gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
             for (Int i = J + b + lev->F.nc + 1; i <= n; ++i) sol1[i] = R(0);
@@ -227,7 +275,7 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
     template void amg_plain_solve<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *,              \
                                      const FlatFactors *);                                                   \
     template Int amg_remaining_sum<R>(const LevelRecordT<R> *);                                               \
-    template void flat_factors<R>(const LevelRecordT<R> *, const FactorParamsT<R> *, FlatFactors *);         \
+    template void flat_factors<R>(const LevelRecordT<R> *, FactorParamsT<R> *, FlatFactors *);         \
     template bool runs_plain_solve<R>(const FactorParamsT<R> *);
 KORVANE_AMGSOL(double)
 KORVANE_AMGSOL(float)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/records.h"
@@ -14,13 +15,16 @@ namespace korvane {
 
 // Entry lists of the level factors whose forward sweeps run as one loop
 // over all entries (symildlc_solve_consuming_flat): for level l (1-based),
-// row[l-1] holds the row of each entry (the columns are the factor's own
-// index array), or is empty where the level keeps the sweep by rows;
-// frow[l-1] holds the row of each
-// entry of the level's coupling block F for the product F^T z
-// (gnl_mathvec_flat), or is empty.
+// row[l-1] points to the row of each entry (the columns are the factor's own
+// index array), or is null where the level keeps the sweep by rows;
+// frow[l-1] points to the row of each entry of the level's coupling block F
+// for the product F^T z (gnl_mathvec_flat), or is null. The lists live in
+// the parameter record's integer work buffer when they fit there (its pages
+// are resident after the factorization, and the solve does not use it),
+// else in own.
 struct FlatFactors {
-    std::vector<std::vector<std::int32_t>> row, frow;
+    std::vector<const std::int32_t *> row, frow;
+    std::unique_ptr<std::int32_t[]> own;
 };
 
 // Fills ff for the chain at PRE and the options of param: a level whose
@@ -28,8 +32,9 @@ struct FlatFactors {
 // 16 entries on average (shorter rows end too often for the per-entry work
 // of the flat loop to pay off, longer ones rarely) and its order fits 32
 // bits. With the coarse reduction every F of an order that fits 32 bits gets
-// its list; without it only the last level sweeps its factor.
-template <class R> void flat_factors(const LevelRecordT<R> *PRE, const FactorParamsT<R> *param, FlatFactors *ff);
+// its list; without it only the last level sweeps its factor. The lists
+// overwrite param's integer work buffer when they fit into it.
+template <class R> void flat_factors(const LevelRecordT<R> *PRE, FactorParamsT<R> *param, FlatFactors *ff);
 
 // Whether amg_sol_internal runs the plain solve for these options: no AMLI
 // or multigrid cycle, or one whose coarse systems were not kept.

@@ -89,11 +89,8 @@ Int solver_precond_length(const LevelRecord *PREC, const FactorParams *param, In
     return 4 * n + std::max(n, G) + H;
 }
 
-}  // namespace korvane
-
-extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *rhs,
-                             double *sol) {
-    using namespace korvane;
+Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *rhs, double *sol,
+                  bool restore_inputs) {
     korvane_dummy_000();
     const double t0 = user_seconds();
     const Int n = A->nr;
@@ -143,11 +140,10 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
 
     Int nprod = 0;
     double tprod = 0.0;
-    auto unscale_vectors = [&] {
-        for (Int i = 0; i < n; ++i) {
-            sol[i] = sol[i] * colscal[i];
-            rhs[i] = rhs[i] / colscal[i];
-        }
+    auto unscale_vectors = [&](bool with_rhs) {
+        for (Int i = 0; i < n; ++i) sol[i] = sol[i] * colscal[i];
+        if (with_rhs)
+            for (Int i = 0; i < n; ++i) rhs[i] = rhs[i] / colscal[i];
     };
 
     // A x = 0 has the answer x = 0 (A is SPD): no method is run, which
@@ -206,12 +202,12 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
         if (method == nullptr) ki[KI_STATUS] = 0;
     } catch (...) {
         // leave the caller's data as it was given
-        unscale_vectors();
+        unscale_vectors(true);
         scale_matrix(*A, rowscal, colscal, true);
         throw;
     }
 
-    unscale_vectors();
+    unscale_vectors(restore_inputs);
 
     const double t1 = user_seconds();
     TimingRecord timing;
@@ -222,8 +218,15 @@ extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *para
     timing.t[8] = t1 - timing.t[8];
     write_globals(&timing, &memory);
 
-    scale_matrix(*A, rowscal, colscal, true);
+    if (restore_inputs) scale_matrix(*A, rowscal, colscal, true);
 
     param->niter = ki[KI_NMATVEC];
     return ki[KI_STATUS];
+}
+
+}  // namespace korvane
+
+extern "C" Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *rhs,
+                             double *sol) {
+    return korvane::spd_amg_solve(A, PREC, param, rhs, sol, true);
 }

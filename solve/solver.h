@@ -10,6 +10,11 @@ namespace korvane {
 // 4n + max(n, G) + H (the Krylov work follows it).
 Int solver_precond_length(const LevelRecord *PREC, const FactorParams *param, Int n);
 
+// DSPDAMGsolver; without restore_inputs A and rhs are left scaled, for a
+// caller that discards its copies of them right after the call.
+Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *rhs, double *sol,
+                  bool restore_inputs);
+
 }  // namespace korvane
 
 extern "C" {

@@ -29,17 +29,15 @@ void require_real_double_sparse(const mxArray *A) {
     if (!mxIsDouble(A)) fail("KORVANE: input matrix must be of class double.");
 }
 
-void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out) {
+void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out, bool exact_size) {
     const Int n = static_cast<Int>(mxGetM(A));
     const mwIndex *jc = mxGetJc(A);
     const mwIndex *ir = mxGetIr(A);
     const double *pr = mxGetPr(A);
-    // exactly the entries kept (the capacity nzmax when none is): the
-    // arrays are released right after the factorization, and blocks of
-    // their size can then serve the export
     Int kept = 0;
-    for (Int k = 0; k < n; ++k)
-        for (mwIndex q = jc[k]; q < jc[k + 1]; ++q) kept += static_cast<Int>(ir[q]) >= k;
+    if (exact_size)
+        for (Int k = 0; k < n; ++k)
+            for (mwIndex q = jc[k]; q < jc[k + 1]; ++q) kept += static_cast<Int>(ir[q]) >= k;
     const Int len = kept > 0 ? kept : static_cast<Int>(mxGetNzmax(A));
     out.m.nr = out.m.nc = n;
     out.m.ia = alloc_array<Int>(n + 1, label);

@@ -40,10 +40,12 @@ void require_real_double_sparse(const mxArray *A);
 
 // Converts the host's 0-based compressed columns of the square sparse A of
 // order n: entries on and below the diagonal of column k become row k of
-// the upper triangle (1-based, ascending columns). ia has n+1 entries, ja and
-// a as many as are kept (the capacity nzmax of A when none is); all three
-// come from MAlloc under label.
-void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out);
+// the upper triangle (1-based, ascending columns). ia has n+1 entries; ja
+// and a hold as many as are kept when exact_size is set (a counting pass
+// first; the capacity nzmax of A when none is kept), else nzmax (one pass,
+// for arrays that live only for the call). All three come from MAlloc under
+// label.
+void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out, bool exact_size);
 
 // Characters of a char array, column by column (M*N of them).
 std::string char_text(const mxArray *v);
