@@ -57,9 +57,13 @@ template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
         }
     };
     for (Int i = 1; i <= n; ++i) {
-        row_sums_through(i);
+        // first up to the row's last column, its largest when the columns
+        // ascend (as the gateways store them): the check in the loop below
+        // then holds for every entry, a branch the processor predicts
+        const Int lo = ia1[i], hi = ia1[i + 1];
+        row_sums_through(lo < hi && ja1[hi - 1] > i ? ja1[hi - 1] : i);
         const R xi = x1[i];
-        for (Int k = ia1[i]; k < ia1[i + 1]; ++k) {
+        for (Int k = lo; k < hi; ++k) {
             const Int j = ja1[k];
             if (j > done) row_sums_through(j);
             y1[j] += xi * a1[k];
