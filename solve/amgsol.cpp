@@ -119,6 +119,13 @@ template <class R> void flat_factors(const LevelRecordT<R> *PRE, FactorParamsT<R
 
 namespace {
 
+// Level l's list among lists (ff->row or ff->frow), or null where ff holds none.
+const std::int32_t *list_of(const FlatFactors *ff, const std::vector<const std::int32_t *> FlatFactors::*lists,
+                            Int l) {
+    if (ff == nullptr || static_cast<std::size_t>(l) > (ff->*lists).size()) return nullptr;
+    return (ff->*lists)[static_cast<std::size_t>(l - 1)];
+}
+
 // symildlc_solve_consuming with level l's factor, by the entry lists where
 // ff holds them for the level.
 template <class R>
@@ -126,10 +133,10 @@ void level_solve_consuming(const LevelRecordT<R> *lev, Int l, const FlatFactors 
     const Int b = lev->nB;
     Int *jlu = lev->LU.ja;
     const R *alu = lev->LU.a;
-    const bool flat = ff != nullptr && static_cast<std::size_t>(l) <= ff->row.size() && ff->row[l - 1] != nullptr;
+    const std::int32_t *row = list_of(ff, &FlatFactors::row, l);
     with_end_mark(jlu, b, lev->LU.nnz, [&] {
-        if (flat)
-            symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, ff->row[l - 1]);
+        if (row != nullptr)
+            symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, row);
         else
             symildlc_solve_consuming(b, rhs, sol, alu, jlu);
     });
@@ -182,8 +189,8 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         } else {
             level_solve_consuming(lev, l, ff, &u1[J + 1], &v1[J + 1]);
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
-            if (ff != nullptr && static_cast<std::size_t>(l) <= ff->frow.size() && ff->frow[l - 1] != nullptr)
-                gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, ff->frow[l - 1]);
+            if (const std::int32_t *frow = list_of(ff, &FlatFactors::frow, l))
+                gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, frow);
             else
                 gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
             for (Int i = J + b + lev->F.nc + 1; i <= n; ++i) sol1[i] = R(0);

@@ -127,39 +127,37 @@ TEST(SolveDriver, WorkBufferGrowsButNeverShrinks) {
 // is long enough, else in their own block; the solve without restoring its
 // inputs gives the same solution. All bit for bit.
 TEST(SolveDriver, EntryListStorageAndUnrestoredInputsKeepTheBits) {
-    {
-        SolveSystem<double> s;
-        make_setup(s, false, true);  // lists for the coupling blocks
-        const Int n = s.A.n;
-        auto solve = [&](bool restore) {
-            std::vector<double> x(static_cast<size_t>(n), 0.0), b = s.b;
-            CsrMatrix m = s.mat();
-            const Csr A0 = s.A;
-            EXPECT_EQ(spd_amg_solve(&m, s.prec(), &s.param, b.data(), x.data(), restore), 0);
-            s.A = A0;
-            return x;
-        };
-        const std::vector<double> x_own = solve(true);  // no integer buffer
-        FlatFactors ff;
-        flat_factors(s.prec(), &s.param, &ff);
-        ASSERT_TRUE(ff.own != nullptr) << "the hand-built chain gets no entry list";
-        ASSERT_TRUE(ff.frow[0] == ff.own.get());
+    SolveSystem<double> s;
+    make_setup(s, false, true);  // lists for the coupling blocks
+    const Int n = s.A.n;
+    auto solve = [&](bool restore) {
+        std::vector<double> x(static_cast<size_t>(n), 0.0), b = s.b;
+        CsrMatrix m = s.mat();
+        const Csr A0 = s.A;
+        EXPECT_EQ(spd_amg_solve(&m, s.prec(), &s.param, b.data(), x.data(), restore), 0);
+        s.A = A0;
+        return x;
+    };
+    const std::vector<double> x_own = solve(true);  // no integer buffer
+    FlatFactors ff;
+    flat_factors(s.prec(), &s.param, &ff);
+    ASSERT_TRUE(ff.own != nullptr) << "the hand-built chain gets no entry list";
+    ASSERT_TRUE(ff.frow[0] == ff.own.get());
 
-        std::vector<Int> ibuff(static_cast<size_t>(4 * n * n), -7);
-        s.param.ibuff = ibuff.data();
-        s.param.nibuff = static_cast<Int>(ibuff.size());
-        flat_factors(s.prec(), &s.param, &ff);
-        EXPECT_TRUE(ff.own == nullptr);
-        EXPECT_EQ(static_cast<const void *>(ff.frow[0]), static_cast<const void *>(ibuff.data()));
-        EXPECT_EQ(solve(true), x_own);
-        EXPECT_EQ(solve(false), x_own);
-        s.param.nibuff = 1;  // too short: own block again
-        flat_factors(s.prec(), &s.param, &ff);
-        EXPECT_TRUE(ff.own != nullptr);
-        EXPECT_EQ(solve(true), x_own);
-        s.param.ibuff = nullptr;
-        s.param.nibuff = 0;
-    }
+    std::vector<Int> ibuff(static_cast<size_t>(4 * n * n), -7);
+    s.param.ibuff = ibuff.data();
+    s.param.nibuff = static_cast<Int>(ibuff.size());
+    flat_factors(s.prec(), &s.param, &ff);
+    EXPECT_TRUE(ff.own == nullptr);
+    EXPECT_EQ(static_cast<const void *>(ff.frow[0]), static_cast<const void *>(ibuff.data()));
+    EXPECT_EQ(solve(true), x_own);
+    EXPECT_EQ(solve(false), x_own);
+    s.param.nibuff = 1;  // too short: own block again
+    flat_factors(s.prec(), &s.param, &ff);
+    EXPECT_TRUE(ff.own != nullptr);
+    EXPECT_EQ(solve(true), x_own);
+    s.param.ibuff = nullptr;
+    s.param.nibuff = 0;
 }
 
 // Sizing of the preconditioner part for the cycles (counted, not run).
