@@ -160,4 +160,19 @@ void spildlcupdat_(I64 *n, I64 *k, float *alu, I64 *jlu, I64 *qend, I64 *hi, I64
                                  lo2, cnt2);
 }
 
+// The same code under the second names that the general Crout kernels use:
+// aliases of the symbols above, not copies.
+#define KORVANE_SECOND_NAME(name, R, first)                                                        \
+    void name(I64 *, I64 *, R *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, R *)      \
+        __attribute__((alias(#first)));
+KORVANE_SECOND_NAME(dilucupdat_, double, dildlcupdat_)
+KORVANE_SECOND_NAME(silucupdat_, float, sildlcupdat_)
+KORVANE_SECOND_NAME(dsilucupdat_, double, dsildlcupdat_)
+KORVANE_SECOND_NAME(ssilucupdat_, float, ssildlcupdat_)
+#undef KORVANE_SECOND_NAME
+void dpilucupdat_(I64 *, I64 *, double *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, double *,
+                  I64 *, I64 *) __attribute__((alias("dpildlcupdat_")));
+void spilucupdat_(I64 *, I64 *, float *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, I64 *, float *,
+                  I64 *, I64 *) __attribute__((alias("spildlcupdat_")));
+
 }  // extern "C"

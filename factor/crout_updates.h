@@ -48,9 +48,57 @@ void spildlcupdat_(std::int64_t *n, std::int64_t *k, float *alu, std::int64_t *j
                    std::int64_t *qend, std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos,
                    std::int64_t *lo, std::int64_t *wpos, std::int64_t *len, float *w,
                    std::int64_t *lo2, std::int64_t *cnt2);
+
+// Second names of the same three updates (one symbol each, not a copy),
+// called by the general Crout kernels: dilucupdat_ = dildlcupdat_,
+// dsilucupdat_ = dsildlcupdat_, dpilucupdat_ = dpildlcupdat_, and the
+// single-precision silucupdat_, ssilucupdat_, spilucupdat_.
+void dilucupdat_(std::int64_t *n, std::int64_t *k, double *alu, std::int64_t *jlu, std::int64_t *qend,
+                 std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                 std::int64_t *wpos, std::int64_t *len, double *w);
+void silucupdat_(std::int64_t *n, std::int64_t *k, float *alu, std::int64_t *jlu, std::int64_t *qend,
+                 std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                 std::int64_t *wpos, std::int64_t *len, float *w);
+void dsilucupdat_(std::int64_t *n, std::int64_t *k, double *alu, std::int64_t *jlu, std::int64_t *qend,
+                  std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                  std::int64_t *wpos, std::int64_t *len, double *w);
+void ssilucupdat_(std::int64_t *n, std::int64_t *k, float *alu, std::int64_t *jlu, std::int64_t *qend,
+                  std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                  std::int64_t *wpos, std::int64_t *len, float *w);
+void dpilucupdat_(std::int64_t *n, std::int64_t *k, double *alu, std::int64_t *jlu, std::int64_t *qend,
+                  std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                  std::int64_t *wpos, std::int64_t *len, double *w, std::int64_t *lo2, std::int64_t *cnt2);
+void spilucupdat_(std::int64_t *n, std::int64_t *k, float *alu, std::int64_t *jlu, std::int64_t *qend,
+                  std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                  std::int64_t *wpos, std::int64_t *len, float *w, std::int64_t *lo2, std::int64_t *cnt2);
 }
 
 namespace korvane {
+
+// The general kernels' updates for either real type, by their second names:
+// with the skip of a leading entry of column k (ilucupdat), without it
+// (silucupdat), and with a second range per row (pilucupdat).
+#define KORVANE_GNL_UPDATE(name, R, entry)                                                             \
+    inline void name(std::int64_t n, std::int64_t k, R *alu, std::int64_t *jlu, std::int64_t *qend,     \
+                     std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,       \
+                     std::int64_t *wpos, std::int64_t *len, R *w) {                                     \
+        entry(&n, &k, alu, jlu, qend, hi, qlink, qpos, lo, wpos, len, w);                               \
+    }
+KORVANE_GNL_UPDATE(ilucupdat, double, dilucupdat_)
+KORVANE_GNL_UPDATE(ilucupdat, float, silucupdat_)
+KORVANE_GNL_UPDATE(silucupdat, double, dsilucupdat_)
+KORVANE_GNL_UPDATE(silucupdat, float, ssilucupdat_)
+#undef KORVANE_GNL_UPDATE
+inline void pilucupdat(std::int64_t n, std::int64_t k, double *alu, std::int64_t *jlu, std::int64_t *qend,
+                       std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                       std::int64_t *wpos, std::int64_t *len, double *w, std::int64_t *lo2, std::int64_t *cnt2) {
+    dpilucupdat_(&n, &k, alu, jlu, qend, hi, qlink, qpos, lo, wpos, len, w, lo2, cnt2);
+}
+inline void pilucupdat(std::int64_t n, std::int64_t k, float *alu, std::int64_t *jlu, std::int64_t *qend,
+                       std::int64_t *hi, std::int64_t *qlink, std::int64_t *qpos, std::int64_t *lo,
+                       std::int64_t *wpos, std::int64_t *len, float *w, std::int64_t *lo2, std::int64_t *cnt2) {
+    spilucupdat_(&n, &k, alu, jlu, qend, hi, qlink, qpos, lo, wpos, len, w, lo2, cnt2);
+}
 
 // Queue routines (integer only). Arrays are 1-based pointers to element 1.
 void crout_queue_advance(std::int64_t k, const std::int64_t *jlu, const std::int64_t *qend,

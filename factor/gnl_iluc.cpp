@@ -123,13 +123,12 @@ void gnl_iluc(Int n, R *a, Int *ja, const Int *ia, Int lfil, R droptol, Int optb
         }
         // b. updates of the L column from the U rows whose cursor is at K
         if (sctype) {
-            crout_update<R>(n, K, alu, jlu, jl1 + 1, lend1 + 1, qU2 + 1, ucur2 + 1, lcur + 1,
-                            marker + 1, &len, w + 1, true, nullptr, nullptr);
-            crout_update<R>(n, K, alu, jlu, uend1 + 1, ustart, qU + 1, ucur + 1, lcur2 + 1,
-                            marker + 1, &len, w + 1, true, nullptr, nullptr);
+            ilucupdat(n, K, alu, jlu, jl1 + 1, lend1 + 1, qU2 + 1, ucur2 + 1, lcur + 1,
+                      marker + 1, &len, w + 1);
+            ilucupdat(n, K, alu, jlu, uend1 + 1, ustart, qU + 1, ucur + 1, lcur2 + 1,
+                      marker + 1, &len, w + 1);
         }
-        crout_update<R>(n, K, alu, jlu, uend1 + 1, lend1 + 1, qU + 1, ucur + 1, lcur + 1,
-                        marker + 1, &len, w + 1, true, nullptr, nullptr);
+        ilucupdat(n, K, alu, jlu, uend1 + 1, lend1 + 1, qU + 1, ucur + 1, lcur + 1, marker + 1, &len, w + 1);
         // c. room for the unreduced column
         us[K] = jl[K] + len;
         if (jl[K] + len - 1 > fillcap) {
@@ -177,13 +176,12 @@ void gnl_iluc(Int n, R *a, Int *ja, const Int *ia, Int lfil, R droptol, Int optb
         }
         // h. updates of the U row from the L columns whose cursor is at K
         if (sctype) {
-            crout_update<R>(n, K, alu, jlu, ustart, uend1 + 1, qL2 + 1, lcur2 + 1, ucur + 1,
-                            marker + 1, &len, w + 1, true, nullptr, nullptr);
-            crout_update<R>(n, K, alu, jlu, lend1 + 1, jl1 + 1, qL + 1, lcur + 1, ucur2 + 1,
-                            marker + 1, &len, w + 1, true, nullptr, nullptr);
+            ilucupdat(n, K, alu, jlu, ustart, uend1 + 1, qL2 + 1, lcur2 + 1, ucur + 1,
+                      marker + 1, &len, w + 1);
+            ilucupdat(n, K, alu, jlu, lend1 + 1, jl1 + 1, qL + 1, lcur + 1, ucur2 + 1,
+                      marker + 1, &len, w + 1);
         }
-        crout_update<R>(n, K, alu, jlu, lend1 + 1, uend1 + 1, qL + 1, lcur + 1, ucur + 1,
-                        marker + 1, &len, w + 1, true, nullptr, nullptr);
+        ilucupdat(n, K, alu, jlu, lend1 + 1, uend1 + 1, qL + 1, lcur + 1, ucur + 1, marker + 1, &len, w + 1);
         // i. room for the unreduced row
         const Int ub = us[K];
         jl[K + 1] = ub + len;

@@ -206,14 +206,14 @@ template <class R> bool gnl_piluc_schur(GnlPilucState<R> &s, const GnlArgs<R> &g
             // 4.2 w -= sum_j l_kj d_j u_j,: over the stored coupling parts
             if (corrected) {
             } else if (s.SCTYPE) {
-                crout_update<R>(n, k, al + 1, jl + 1, us + 1, e1(ND), e1(N9), e1(N7), e1(N2),
-                                marker + 1, &s.LEN, w + 1, false, nullptr, nullptr);
-                crout_update<R>(n, k, al + 1, jl + 1, e1(NB), jl + 2, e1(N5), e1(NA), e1(N8),
-                                marker + 1, &s.LEN, w + 1, false, nullptr, nullptr);
+                silucupdat(n, k, al + 1, jl + 1, us + 1, e1(ND), e1(N9), e1(N7), e1(N2),
+                           marker + 1, &s.LEN, w + 1);
+                silucupdat(n, k, al + 1, jl + 1, e1(NB), jl + 2, e1(N5), e1(NA), e1(N8),
+                           marker + 1, &s.LEN, w + 1);
             }
             if (!corrected)
-                crout_update<R>(n, k, al + 1, jl + 1, e1(NB), e1(ND), e1(N5), e1(NA), e1(N2),
-                                marker + 1, &s.LEN, w + 1, false, nullptr, nullptr);
+                silucupdat(n, k, al + 1, jl + 1, e1(NB), e1(ND), e1(N5), e1(NA), e1(N2),
+                           marker + 1, &s.LEN, w + 1);
             // 4.4 the diagonal entry; the simple assembly takes the value
             // accumulated in the pivot loop
             if (marker[k] == 0) {

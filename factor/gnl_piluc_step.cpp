@@ -107,13 +107,13 @@ template <class R> bool gnl_piluc_step(GnlPilucState<R> &s, const GnlArgs<R> &g,
         }
         // 2. updates from the finished U rows whose cursor is at K
         if (s.SCTYPE) {
-            crout_update<R>(n, K, g.alu + 1, jl + 1, jl1 + 1, e1(NB), e1(N10), e1(N8), e1(NA),
-                            marker + 1, &s.LEN, w + 1, true, jl + 1, e1(NL));
-            crout_update<R>(n, K, g.alu + 1, jl + 1, e1(ND), us + 1, e1(N6), e1(N2), e1(N7),
-                            marker + 1, &s.LEN, w + 1, true, e1(NB), e1(EL));
+            pilucupdat(n, K, g.alu + 1, jl + 1, jl1 + 1, e1(NB), e1(N10), e1(N8), e1(NA),
+                       marker + 1, &s.LEN, w + 1, jl + 1, e1(NL));
+            pilucupdat(n, K, g.alu + 1, jl + 1, e1(ND), us + 1, e1(N6), e1(N2), e1(N7),
+                       marker + 1, &s.LEN, w + 1, e1(NB), e1(EL));
         }
-        crout_update<R>(n, K, g.alu + 1, jl + 1, e1(ND), e1(NB), e1(N6), e1(N2), e1(NA),
-                        marker + 1, &s.LEN, w + 1, true, jl + 1, e1(NL));
+        pilucupdat(n, K, g.alu + 1, jl + 1, e1(ND), e1(NB), e1(N6), e1(N2), e1(NA),
+                   marker + 1, &s.LEN, w + 1, jl + 1, e1(NL));
         // 3. room for the column
         us[K] = jl[K] + s.LEN;
         if (jl[K] + s.LEN - 1 > *g.fillcap && s.AGGRESSIVE) {
@@ -177,13 +177,13 @@ template <class R> bool gnl_piluc_step(GnlPilucState<R> &s, const GnlArgs<R> &g,
         }
         // 8. updates from the finished L columns whose cursor is at K
         if (s.SCTYPE) {
-            crout_update<R>(n, K, g.alu + 1, jl + 1, us + 1, e1(ND), e1(N9), e1(N7), e1(N2),
-                            marker + 1, &s.LEN, w + 1, true, us + 1, e1(NU));
-            crout_update<R>(n, K, g.alu + 1, jl + 1, e1(NB), jl1 + 1, e1(N5), e1(NA), e1(N8),
-                            marker + 1, &s.LEN, w + 1, true, e1(ND), e1(EU));
+            pilucupdat(n, K, g.alu + 1, jl + 1, us + 1, e1(ND), e1(N9), e1(N7), e1(N2),
+                       marker + 1, &s.LEN, w + 1, us + 1, e1(NU));
+            pilucupdat(n, K, g.alu + 1, jl + 1, e1(NB), jl1 + 1, e1(N5), e1(NA), e1(N8),
+                       marker + 1, &s.LEN, w + 1, e1(ND), e1(EU));
         }
-        crout_update<R>(n, K, g.alu + 1, jl + 1, e1(NB), e1(ND), e1(N5), e1(NA), e1(N2),
-                        marker + 1, &s.LEN, w + 1, true, us + 1, e1(NU));
+        pilucupdat(n, K, g.alu + 1, jl + 1, e1(NB), e1(ND), e1(N5), e1(NA), e1(N2),
+                   marker + 1, &s.LEN, w + 1, us + 1, e1(NU));
         // 9. pointer of the row; with MILU the largest weighted entry first
         jl[K + 1] = us[K] + s.LEN;
         if (s.MILU && s.LEN > 1) {
