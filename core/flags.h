@@ -71,6 +71,9 @@ enum DparamSlot : int {
     DP_CONDRAISE = 9,
     DP_PARTIALFRACTION = 10,
     DP_KRYLOV = 19,  // KrylovReals(j) is dparam[DP_KRYLOV + j], j = 1..16
+    // true relative residual norm(b - A x) / norm(b) after a solve whose
+    // method reported convergence (0 otherwise)
+    DP_TRUE_RESIDUAL = 36,
 };
 
 }  // namespace korvane

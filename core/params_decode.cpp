@@ -9,6 +9,7 @@
 #include "core/flags.h"
 #include "core/params.h"
 #include "core/params_callbacks.h"
+#include "solve/gmres.h"
 
 namespace korvane {
 
@@ -271,11 +272,14 @@ template <class R> void solver_side(CsrMatrixT<R> A, FactorParamsT<R> *param) {
         code = 4;
         work = 6 * n;
     } else if (option_matches(s, "gmres")) {
+        // sized for the restart length the method runs with (15 for 0 and 1)
+        const Int m = gmres_restart_length(B);
         code = 8;
-        work = (n + 3) * (B + 2) + B * (B + 1) / 2;
+        work = (n + 3) * (m + 2) + m * (m + 1) / 2;
     } else if (option_matches(s, "fgmres")) {
+        const Int m = gmres_restart_length(B);
         code = 9;
-        work = 2 * n * (B + 1) + B * (B + 1) / 2 + 3 * B + 2;
+        work = 2 * n * (m + 1) + m * (m + 1) / 2 + 3 * m + 2;
     } else if (option_matches(s, "fcg")) {
         code = 21;
         work = (2 * B + 6) * n;

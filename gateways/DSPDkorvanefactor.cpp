@@ -19,6 +19,7 @@
 #include "core/flags.h"
 #include "core/params.h"
 #include "core/registry.h"
+#include "support/lower_triangle.h"
 #include "support/mexconv.h"
 #include "support/mexgate.h"
 #include "support/options.h"
@@ -236,6 +237,7 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_real_double_sparse(Amx);
     require_struct_element(opts, "the options structure");
     const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
+    if (!resume) warn_if_upper_triangle_only(Amx);
 
     // sized exactly: the arrays are released right after the factorization,
     // and blocks of their size can then serve the export

@@ -8,7 +8,9 @@
 
 #include "core/alloc.h"
 #include "core/flags.h"
+#include "solve/krylov.h"
 #include "solve/solver.h"
+#include "support/lower_triangle.h"
 #include "support/mexconv.h"
 #include "support/mexgate.h"
 #include "support/options.h"
@@ -16,6 +18,13 @@
 namespace {
 
 using namespace korvane::mex;
+using korvane::KRS_BREAKDOWN;
+using korvane::KRS_INACCURATE;
+using korvane::KRS_MAXIT;
+using korvane::KRS_NOCRITERION;
+using korvane::KRS_NONFINITE;
+using korvane::KRS_TOLERANCE;
+using korvane::KRS_WORK;
 
 bool is_numeric_option(const char *name) { return find_real_option(name) || find_int_option(name); }
 
@@ -83,9 +92,30 @@ mxArray *options_echo(const mxArray *opts, const FactorParams *param, double nit
     return out;
 }
 
+// The error that ends a solve with a final status other than 0, -1 and -11:
+// the code and what it means.
+std::string solver_error_message(Int status) {
+    const std::string code = "error code " + std::to_string(status);
+    switch (status) {
+        case KRS_WORK: return "not enough workspace provided (" + code + ").";
+        case KRS_BREAKDOWN:
+            return "iterative solver breaks down (" + code +
+                   ": a quantity it must divide by is exactly zero).\nMost likely you need to recompute "
+                   "KORVANE preconditioner using a smaller `options.droptol'";
+        case KRS_TOLERANCE:
+            return "iterative solver exited with " + code +
+                   ": invalid tolerance, `options.restol' must lie between 0 and 1.";
+        case KRS_NONFINITE:
+            return "iterative solver exited with " + code + ": a value became infinite or not a number.";
+        case KRS_NOCRITERION:
+            return "iterative solver exited with " + code + ": the run ended while no stopping criterion was met.";
+        default: return "iterative solver exited with " + code + ".";
+    }
+}
+
 void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs != 5) fail("five input arguments required.");
-    if (nlhs != 2) fail("Too many output arguments.");
+    if (nlhs != 2) fail("two output arguments required.");
     if (!mxIsStruct(prhs[2])) fail("Third input must be a structure.");
     if (!mxIsNumeric(prhs[0])) fail("First input must be a matrix.");
     if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail("First input must be a square matrix.");
@@ -105,6 +135,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     const double *b = require_double_vector(prhs[3], n, "the right-hand side b");
     const double *x0 = require_double_vector(prhs[4], n, "the initial guess x0");
     check_options(opts);
+    warn_if_upper_triangle_only(Amx);
 
     NativeCsr A;
     convert_lower_to_upper(Amx, "DSPDkorvanesolver", A, false);
@@ -122,18 +153,23 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     if (n > 0) std::memcpy(mxGetPr(plhs[0]), sol.v, static_cast<std::size_t>(n) * sizeof(double));
 
     if (status == 0) return;
-    if (status == -1) {
+    if (status == KRS_MAXIT) {
         mexPrintf("!!! KORVANE Warning !!!\n");
         mexPrintf("number of iteration steps exceeded its limit.\nEither increase `options.maxit'\n"
-                  " or recompute KORVANE preconditioner using a smaller `options.droptol'");
+                  " or recompute KORVANE preconditioner using a smaller `options.droptol'\n");
         return;
     }
-    if (status == -2) fail("not enough workspace provided.");
-    if (status == -3)
-        fail("iterative solver breaks down.\nMost likely you need to recompute KORVANE "
-             "preconditioner using a smaller `options.droptol'");
-    mexPrintf("iterative solver exited with error code %lld", static_cast<long long>(status));
-    fail(".");
+    if (status == KRS_INACCURATE) {
+        mexPrintf("!!! KORVANE Warning !!!\n");
+        mexPrintf("the iterative solver stopped on its estimate, but the true relative residual\n"
+                  "norm(b - A*x)/norm(b) = %.2e is far above `options.restol' = %.2e.\n"
+                  "Most likely the preconditioner is singular, as with `options.ncoarse' = 0 and\n"
+                  "`options.amg' \"amli\" or \"mg\" (the coarse part of the cycle is then zero),\n"
+                  "or A is so nearly singular that rounding limits the residual\n",
+                  param->dparam[korvane::DP_TRUE_RESIDUAL], param->restol);
+        return;
+    }
+    fail(solver_error_message(status));
 }
 
 }  // namespace

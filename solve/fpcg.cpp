@@ -81,7 +81,10 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
             case INITCHECK: {
                 cg_start_target(n, KrylovInts, KrylovReals, rhs, r);
                 const Int code = ki[KI_STOPTEST];
-                if (code == KTEST_USER) {
+                if (kr[KR_REFNORM] == R(0)) {  // x0 solves the system
+                    ki[KI_STATUS] = KRS_CONVERGED;
+                    ph = CLOSE;
+                } else if (code == KTEST_USER) {
                     ph = ki[KI_CONVERGED] == 1 ? CLOSE : PRECOND;
                 } else if (code < 0) {
                     // No step has been taken yet, so there is no update to
@@ -127,6 +130,7 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 const bool breakdown = cg_step_length(st, n, KrylovInts, KrylovReals, p, q);
                 dval[st.mipos] = st.alpha;  // p^T A p
                 if (breakdown) {
+                    cg_breakdown_converged(n, KrylovInts, KrylovReals, r);
                     ph = CLOSE;
                     break;
                 }

@@ -38,8 +38,6 @@ enum Phase {
     DONE
 };
 
-Int effective_restart(Int m) { return m <= 1 ? 15 : m; }
-
 }  // namespace
 
 Int gmres_worksize(Int n, Int m, bool flexible) {
@@ -99,7 +97,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
     while (ph != DONE) {
         switch (ph) {
             case START: {
-                st.m = effective_restart(ki[KI_RESTART]);
+                st.m = gmres_restart_length(ki[KI_RESTART]);
                 const Int m = st.m;
                 st.idx = n * (m + 1);
                 st.iz = n * (m + 2);
@@ -169,6 +167,12 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 kr[KR_RESNORM] = rho;
                 g_(1) = rho;
                 const R T = kr[KR_TARGET];
+                if (st.alpha0 == R(0)) {  // sol solves the system
+                    ki[KI_STATUS] = KRS_CONVERGED;
+                    kr[KR_TESTVAL] = R(0);
+                    ph = FINISH;
+                    break;
+                }
                 if (code >= 0 && code != KTEST_USER && code != KTEST_ENERGY && rho <= T) {
                     ki[KI_STATUS] = KRS_CONVERGED;
                     kr[KR_TESTVAL] = rho;
@@ -312,12 +316,14 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 break;
             }
             case AFTERTEST: {
+                const Int code = ki[KI_STOPTEST];
                 if (ki[KI_PENDING] != 0) {
-                    ki[KI_STATUS] = KRS_BREAKDOWN;
+                    // a broken-down cycle whose estimate meets a residual test converged
+                    const bool met = code >= 0 && code != KTEST_USER && kr[KR_TESTVAL] <= kr[KR_TARGET];
+                    ki[KI_STATUS] = met ? KRS_CONVERGED : KRS_BREAKDOWN;
                     ph = FINISH;
                     break;
                 }
-                const Int code = ki[KI_STOPTEST];
                 const bool goon =
                     code == KTEST_USER ? ki[KI_CONVERGED] == 0 : kr[KR_TESTVAL] > kr[KR_TARGET];
                 if (below_limit() && goon) {
@@ -338,12 +344,13 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                     for (Int i = 0; i < n; ++i) c1[i] = rhs[i] - c1[i];
                     st.alpha0 = norm(c1);
                 }
+                kr[KR_TESTVAL] = st.alpha0;
                 if (ki[KI_PENDING] != 0) {
-                    ki[KI_STATUS] = KRS_BREAKDOWN;
+                    // a broken-down cycle whose true residual meets the target converged
+                    ki[KI_STATUS] = st.alpha0 <= kr[KR_TARGET] ? KRS_CONVERGED : KRS_BREAKDOWN;
                     ph = FINISH;
                     break;
                 }
-                kr[KR_TESTVAL] = st.alpha0;
                 st.adjust = R(0.5) * kr[KR_RESNORM] / st.alpha0;
                 if (below_limit() && st.alpha0 > kr[KR_TARGET]) {
                     ki[KI_NMATVEC] += 1;

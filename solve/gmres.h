@@ -21,6 +21,9 @@ template <class R> struct GmresState {
     R nrmb = 0;    // norm of b
 };
 
+// The restart length a run uses for KrylovInts(5) = m: 15 when m <= 1.
+inline Int gmres_restart_length(Int m) { return m <= 1 ? 15 : m; }
+
 // Work length of one method for restart length m (after m <= 1 -> 15).
 Int gmres_worksize(Int n, Int m, bool flexible);
 

@@ -68,6 +68,9 @@ enum KrylovStatus : std::int64_t {
     KRS_TOLERANCE = -4,
     KRS_NONFINITE = -9,
     KRS_NOCRITERION = -10,
+    // solve driver only: the method converged by its test, but the true
+    // relative residual of the answer is far above the tolerance
+    KRS_INACCURATE = -11,
 };
 
 // stopping-test codes

@@ -40,6 +40,11 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
             case RESUME1:  // q holds A x0
                 cg_initial_residual(st, n, KrylovInts, KrylovReals, rhs, sol, q, r);
                 cg_start_target(n, KrylovInts, KrylovReals, rhs, r);
+                if (kr[KR_REFNORM] == R(0)) {  // x0 solves the system
+                    ki[KI_STATUS] = KRS_CONVERGED;
+                    ph = CLOSE;
+                    break;
+                }
                 ph = PRECOND;
                 break;
             case PRECOND:
@@ -67,6 +72,7 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
             }
             case RESUME3: {  // q holds A p
                 if (cg_step_length(st, n, KrylovInts, KrylovReals, p, q)) {
+                    cg_breakdown_converged(n, KrylovInts, KrylovReals, r);
                     ph = CLOSE;
                     break;
                 }

@@ -5,6 +5,8 @@
 #include "solve/solver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "core/alloc.h"
 #include "core/blas.h"
@@ -64,6 +66,42 @@ void scale_matrix(CsrMatrix &A, const Scaling &row, const Scaling &col, bool und
             else
                 A.a[k] = A.a[k] * col[j] * row[i];
         }
+}
+
+// Right-hand sides and initial guesses whose largest entry lies within
+// 2^+-16 are solved as given; others are multiplied by the power of two
+// that brings that entry to [1, 2). A power of two changes no digit, so the
+// iterates are those of the same system at a scale where squares of the
+// residual (CG's rho^2, the dot products of a single-precision
+// preconditioner) neither overflow nor underflow.
+constexpr int kFreeExponent = 16;
+
+int normalizing_exponent(Int n, const double *rhs, const double *sol) {
+    double big = 0.0;
+    for (Int i = 0; i < n; ++i) big = std::max(big, std::max(std::fabs(rhs[i]), std::fabs(sol[i])));
+    if (!(big > 0.0) || !std::isfinite(big)) return 0;
+    const int e = std::ilogb(big);
+    return std::abs(e) <= kFreeExponent ? 0 : -e;
+}
+
+void scale_by_power_of_two(Int n, double *v, int e) {
+    if (e == 0) return;
+    for (Int i = 0; i < n; ++i) v[i] = std::ldexp(v[i], e);
+}
+
+// norm2(D^-1 (rhs - A sol)) / norm2(D^-1 rhs) for the scaled system
+// (D A D) y = D b: the relative residual norm(b - A x) / norm(b) of the
+// caller's system, whatever power of two the scaled system was brought to.
+// w holds n reals of scratch.
+double true_relative_residual(const CsrMatrix &A, const Scaling &colscal, const double *rhs, const double *sol,
+                              double *w) {
+    const Int n = A.nr;
+    DSYMmatvec(sol, w, A);
+    for (Int i = 0; i < n; ++i) w[i] = (rhs[i] - w[i]) / colscal[i];
+    const double rnorm = blas::nrm2(n, w, 1);
+    for (Int i = 0; i < n; ++i) w[i] = rhs[i] / colscal[i];
+    const double bnorm = blas::nrm2(n, w, 1);
+    return bnorm > 0.0 ? rnorm / bnorm : 0.0;
 }
 
 }  // namespace
@@ -132,6 +170,10 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
         sol[i] = sol[i] / colscal[i];
         rhs[i] = rhs[i] * colscal[i];
     }
+    const int e = normalizing_exponent(n, rhs, sol);
+    scale_by_power_of_two(n, rhs, e);
+    scale_by_power_of_two(n, sol, e);
+    param->dparam[DP_TRUE_RESIDUAL] = 0.0;
 
     ki[KI_STATUS] = 0;
     for (int k = KI_NMATVEC; k <= KI_NRESIDMV; ++k) ki[k] = 0;
@@ -141,9 +183,12 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
     Int nprod = 0;
     double tprod = 0.0;
     auto unscale_vectors = [&](bool with_rhs) {
+        scale_by_power_of_two(n, sol, -e);
         for (Int i = 0; i < n; ++i) sol[i] = sol[i] * colscal[i];
-        if (with_rhs)
+        if (with_rhs) {
+            scale_by_power_of_two(n, rhs, -e);
             for (Int i = 0; i < n; ++i) rhs[i] = rhs[i] / colscal[i];
+        }
     };
 
     // A x = 0 has the answer x = 0 (A is SPD): no method is run, which
@@ -200,6 +245,14 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
             }
         }
         if (method == nullptr) ki[KI_STATUS] = 0;
+        // A method that stops on its own estimate (or on a recursively updated
+        // residual) may stop far from the solution, for instance when the
+        // preconditioner is singular: one product checks the answer.
+        if (method != nullptr && ki[KI_STATUS] == KRS_CONVERGED) {
+            const double rel = true_relative_residual(*A, colscal, rhs, sol, kwork);
+            param->dparam[DP_TRUE_RESIDUAL] = rel;
+            if (!(rel <= kTrueResidualFactor * kr[KR_RTOL])) ki[KI_STATUS] = KRS_INACCURATE;
+        }
     } catch (...) {
         // leave the caller's data as it was given
         unscale_vectors(true);

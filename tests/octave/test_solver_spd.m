@@ -9,8 +9,8 @@ x0 = zeros(n, 1);
 
 % ---- checks in their order
 korvane_expect_error('five input arguments required.', @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct(), b));
-korvane_expect_error('Too many output arguments.', @() korvane_call_outputs(1, @DSPDkorvanesolver, A, P, struct(), b, x0));
-korvane_expect_error('Too many output arguments.', @() korvane_call_outputs(3, @DSPDkorvanesolver, A, P, struct(), b, x0));
+korvane_expect_error('two output arguments required.', @() korvane_call_outputs(1, @DSPDkorvanesolver, A, P, struct(), b, x0));
+korvane_expect_error('two output arguments required.', @() korvane_call_outputs(3, @DSPDkorvanesolver, A, P, struct(), b, x0));
 korvane_expect_error('Third input must be a structure.', @() korvane_call_outputs(2, @DSPDkorvanesolver, 'x', P, 1, b, x0));
 korvane_expect_error('First input must be a matrix.', @() korvane_call_outputs(2, @DSPDkorvanesolver, 'x', P, struct(), b, x0));
 korvane_expect_error('First input must be a square matrix.', @() korvane_call_outputs(2, @DSPDkorvanesolver, sparse(3, 4), P, struct(), b, x0));
@@ -68,7 +68,7 @@ assert(e5.niter <= e.niter && norm(x5 - xs) <= 1e-7 * norm(xs));
 out = evalc('[x6, e6] = DSPDkorvanesolver(A, P, struct(''maxit'', 1, ''restol'', 1e-14), b, x0);');
 assert(~isempty(strfind(out, sprintf(['!!! KORVANE Warning !!!\nnumber of iteration steps exceeded ' ...
         'its limit.\nEither increase `options.maxit''\n or recompute KORVANE preconditioner ' ...
-        'using a smaller `options.droptol''']))));
+        'using a smaller `options.droptol''\n']))));
 assert(isequal(size(x6), [n 1]) && e6.maxit == 1);
 DSPDkorvanedelete(P);
 disp('test_solver_spd passed');

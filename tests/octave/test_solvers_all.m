@@ -1,7 +1,7 @@
 % DSPDkorvanesolver with every Krylov method by its option name: each one
 % solves an SPD Poisson system with the multilevel preconditioner, with the
 % default stopping test and with a residual-free start; short restart
-% lengths of GMRES end with the workspace message; a zero right-hand side
+% lengths of GMRES run with 15; a zero right-hand side
 % gives x = 0 at once.
 A = korvane_laplace2d(20);
 n = rows(A);
@@ -42,13 +42,16 @@ end
 [x, e] = DSPDkorvanesolver(A, P, struct('solver', 'fcg', 'nrestart', -3, 'restol', 1e-8, 'maxit', 2000), b, x0);
 assert(norm(x - xs) <= 1e-5 * norm(xs));
 
-% GMRES replaces a restart length of 1 or less by 15, for which the work
-% that such options provide is too short
-for nr = [1 0 -4]
-  for s = {'gmres', 'fgmres'}
-    korvane_expect_error('not enough workspace provided.', ...
-                 @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, struct('solver', s{1}, 'nrestart', nr), b, x0));
+% GMRES replaces a restart length of 1 or less by 15, and the work is sized
+% for the length it runs with
+for s = {'gmres', 'fgmres'}
+  niter = [];
+  for nr = [1 0 -4 15 2]
+    [x, e] = DSPDkorvanesolver(A, P, struct('solver', s{1}, 'nrestart', nr, 'restol', 1e-10), b, x0);
+    assert(norm(x - xs) <= 1e-6 * norm(xs), '%s nrestart %d: error %g', s{1}, nr, norm(x - xs) / norm(xs));
+    niter(end + 1) = e.niter;
   end
+  assert(all(niter(1:4) == niter(4)) && niter(4) < niter(5), '%s products %s', s{1}, mat2str(niter));
 end
 
 DSPDkorvanedelete(P);

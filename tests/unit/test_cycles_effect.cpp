@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/factor_driver.h"
+#include "solve/krylov.h"
 #include "solve/matvec.h"
 #include "solve/smoothers.h"
 #include "solve/solver.h"
@@ -112,6 +113,22 @@ TEST_P(CycleEffect, FlexibleCgConvergesAroundInnerSolves) {
         EXPECT_LE(r.resid, 1e-5) << amg;
         EXPECT_LE(r.niter, 60) << amg;
     }
+}
+
+// Without coarse corrections the cycle's coarse part is zero: the
+// preconditioner is singular and CG stops on its estimate far from the
+// solution. The solve reports it, with the true relative residual.
+TEST_P(CycleEffect, StopFarFromTheSolutionIsReported) {
+    const EffectCase &ec = kEffectCases[GetParam()];
+    CycleSystem s(laplace2d(ec.nx, ec.nx), ec.mixed);
+    ASSERT_EQ(s.run->run(), 0);
+    const CycleSystem::Result r = s.solve("amli", "cg", 0);
+    EXPECT_EQ(r.status, KRS_INACCURATE);
+    EXPECT_GT(r.resid, 1e-2);
+    EXPECT_NEAR(s.run->param->dparam[DP_TRUE_RESIDUAL], r.resid, 1e-8 * r.resid);
+    const CycleSystem::Result good = s.solve("amli", "cg", 1);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_LE(s.run->param->dparam[DP_TRUE_RESIDUAL], kTrueResidualFactor * s.run->param->restol);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, CycleEffect, ::testing::Range(0, 3),

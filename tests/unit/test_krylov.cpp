@@ -427,7 +427,7 @@ TEST(PreconditionedCg, StatusTable) {
     } cases[] = {
         {"work one short", 5 * n - 1, 1, 100, 1e-6, 0, false, -2, true},
         {"zero tolerances", 5 * n, 1, 100, 0, 0, false, -4, true},
-        {"zero residual", 5 * n, 1, 100, 1e-6, 0, true, -3, true},
+        {"zero residual", 5 * n, 1, 100, 1e-6, 0, true, 0, true},  // x0 solves it: done at once
         {"iteration limit", 5 * n, 1, 4, 1e-12, 0, false, -1, false},
         {"energy test limit", 5 * n, 3, 3, 1e-12, 0, false, -1, false},
         {"energy test converges", 5 * n, 3, 200, 1e-8, 0, false, 0, false},

@@ -156,19 +156,15 @@ TEST(KrylovMethods, IterationLimitAndExactStart) {
             EXPECT_LE(c.ki[KI_NMATVEC], 5);
             EXPECT_LT(norm(A.residual(b, x)), norm(b));  // the progress made is returned
         }
-        {  // b = A x0: the first residual meets the test, sol comes back as given
+        for (Int test : {1, 3}) {  // b = A x0: the zero residual ends the run, sol comes back as given
+            SCOPED_TRACE(test);
             Vec x0 = random_vec(n, 6), bx(static_cast<size_t>(n)), x = x0;
             A.mul(x0.data(), bx.data());
-            Ctl c = control(0, 1, 1e-8, 100, 5);
+            Ctl c = control(0, test, 1e-8, 100, 5);
             c.ki[KI_WORKLEN] = static_cast<Int>(work.size());
             const Trace t = drive(mc.fn, n, bx, x, c, work, ops(A.op()));
             EXPECT_EQ(x, x0);
             EXPECT_EQ(c.kr[KR_RATE], 0.0);
-            if (mc.name == "pcg") {  // no initial check: the zero direction breaks down
-                EXPECT_EQ(t.status, -3);
-                EXPECT_EQ(c.ki[KI_NMATVEC], 2);
-                continue;
-            }
             EXPECT_EQ(t.status, 0);
             EXPECT_EQ(c.ki[KI_NMATVEC], 1);
             // the closing check of QMR asks for one uncounted product more
@@ -184,26 +180,29 @@ TEST(KrylovMethods, BreakdownOnIndefiniteSystem) {
     A.d(1, 1) = -1;
     const Vec b = {1, 1};
     for (const MethodCase &mc : all_methods()) {
-        SCOPED_TRACE(mc.name);
-        Ctl c = control(0, 1, 1e-10, 50, 5);
-        Vec work(static_cast<size_t>(mc.need(2, 5))), x = {0, 0};
-        c.ki[KI_WORKLEN] = static_cast<Int>(work.size());
-        const Trace t = drive(mc.fn, 2, b, x, c, work, ops(A.op()));
-        if (mc.name == "gmres" || mc.name == "fgmres") {
-            // GMRES minimises the residual instead: two steps span the space
-            // and the solve is exact (the second new vector is zero up to
-            // rounding, which may or may not leave it exactly zero)
-            EXPECT_TRUE(t.status == 0 || (t.status == -3 && c.ki[KI_PENDING] == -3)) << t.status;
-            EXPECT_NEAR(x[0], 1, 1e-14);
-            EXPECT_NEAR(x[1], -1, 1e-14);
-        } else {
-            EXPECT_EQ(t.status, -3);
-            EXPECT_EQ(x, Vec({0, 0}));
+        for (Int test : {1, 3}) {  // a breakdown away from the solution stays one under either test
+            SCOPED_TRACE(mc.name + " test " + std::to_string(test));
+            Ctl c = control(0, test, 1e-10, 50, 5);
+            Vec work(static_cast<size_t>(mc.need(2, 5))), x = {0, 0};
+            c.ki[KI_WORKLEN] = static_cast<Int>(work.size());
+            const Trace t = drive(mc.fn, 2, b, x, c, work, ops(A.op()));
+            if (mc.name == "gmres" || mc.name == "fgmres") {
+                // GMRES minimises the residual instead: two steps span the space
+                // and the solve is exact (the second new vector is zero up to
+                // rounding; where it is exactly zero the breakdown ends a
+                // converged run)
+                EXPECT_EQ(t.status, 0);
+                EXPECT_NEAR(x[0], 1, 1e-14);
+                EXPECT_NEAR(x[1], -1, 1e-14);
+            } else {
+                EXPECT_EQ(t.status, -3);
+                EXPECT_EQ(x, Vec({0, 0}));
+            }
         }
     }
 }
 
-TEST(KrylovMethods, GmresOnIdentityEndsWithBreakdownAndExactSolution) {
+TEST(KrylovMethods, GmresOnIdentityConvergesAtTheBreakdown) {
     // b of norm 4: v1 = b / 4 is exact, so A v1 - (v1.v1) v1 is exactly 0
     const Int n = 4;
     const Vec b = {2, 2, 2, 2};
@@ -215,7 +214,9 @@ TEST(KrylovMethods, GmresOnIdentityEndsWithBreakdownAndExactSolution) {
         Vec work(static_cast<size_t>(mc.need(n, 4))), x(static_cast<size_t>(n), 0.0);
         c.ki[KI_WORKLEN] = static_cast<Int>(work.size());
         const Trace t = drive(mc.fn, n, b, x, c, work, ops(copy));
-        EXPECT_EQ(t.status, -3);
+        // the Krylov space is invariant after one step and x is exact: the
+        // breakdown of the orthogonalisation ends a converged run
+        EXPECT_EQ(t.status, 0);
         EXPECT_EQ(c.ki[KI_PENDING], -3);
         EXPECT_EQ(x, b);
     }
@@ -276,10 +277,11 @@ TEST(KrylovMethods, SolveDriverRunsEveryMethod) {
     const Vec xref = dense_solve(Aref, b);
     struct Case {
         const char *solver;
-        Int nrestart, status;
-    } cases[] = {{"cg", 2, 0},    {"sbcg", 2, 0},   {"bcg", 2, 0},    {"sqmr", 2, 0},   {"gmres", 2, 0},
-                 {"fgmres", 2, 0}, {"fcg", 2, 0},   {"fcg", 0, 0},    {"fcg", -4, 0},   {"gmres", 6, 0},
-                 {"gmres", 1, -2}, {"gmres", -3, -2}, {"fgmres", 0, -2}};
+        Int nrestart;
+    } cases[] = {{"cg", 2},     {"sbcg", 2},   {"bcg", 2},    {"sqmr", 2},   {"gmres", 2},
+                 {"fgmres", 2}, {"fcg", 2},    {"fcg", 0},    {"fcg", -4},   {"gmres", 6},
+                 // restart lengths below 2 run with 15, and the work is sized for it
+                 {"gmres", 1},  {"gmres", 0},  {"gmres", -3}, {"fgmres", 0}, {"fgmres", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.solver) + " nrestart " + std::to_string(c.nrestart));
         HandChain<double> chain;
@@ -297,14 +299,11 @@ TEST(KrylovMethods, SolveDriverRunsEveryMethod) {
         Vec x(static_cast<size_t>(n), 0.0), bb = b;
         const Int status =
             DSPDAMGsolver(&m, reinterpret_cast<LevelRecord *>(chain.first()), &param, bb.data(), x.data());
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(status, 0);
         EXPECT_GE(param.iparam[IP_KRYLOV + KI_RESTART], 0);
-        if (c.status == 0) {
-            EXPECT_LT(rel_diff(x, xref), 1e-7);
-            EXPECT_GT(param.niter, 2);
-        } else {  // the work the options provide is too short: nothing ran
-            EXPECT_EQ(x, Vec(static_cast<size_t>(n), 0.0));
-        }
+        EXPECT_LT(rel_diff(x, xref), 1e-7);
+        EXPECT_GT(param.niter, 2);
+        EXPECT_LE(param.dparam[DP_TRUE_RESIDUAL], 1e4 * 1e-10);
         FRee(param.dbuff);
         release_option_texts(&param);
     }

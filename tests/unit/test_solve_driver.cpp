@@ -221,3 +221,70 @@ TEST(SolveDriver, MixedPrecisionChain) {
     EXPECT_EQ(s.A.a, A0.a);
     EXPECT_EQ(s.b, b0);
 }
+
+// A preconditioner that is exact to the bit (a diagonal system of powers of
+// two) solves the system in the first step; the next step then meets zero
+// divisors (CG: p'Ap = 0 under the default energy-norm test; GMRES: a new
+// Arnoldi vector of norm 0). Every method ends with success and the
+// solution.
+TEST(SolveDriver, ExactPreconditionerIsASuccessForEveryMethod) {
+    for (const char *solver : {"cg", "fcg", "gmres", "fgmres", "bcg", "sbcg"}) {
+        SCOPED_TRACE(solver);
+        SolveSystem<double> s;
+        make_setup(s, true, false);
+        const Int n = s.A.n;
+        Csr diag;
+        diag.n = n;
+        for (Int i = 0; i < n; ++i) {
+            diag.ja.push_back(i + 1);
+            diag.a.push_back(std::ldexp(1.0, int(i % 7) - 3));
+            diag.ia.push_back(i + 2);
+        }
+        s.A = diag;
+        s.chain = HandChain<double>();
+        build_chain(s.chain, scale(dense_from_upper(s.A), s.D),
+                    {{12, shift(n, 7), s.D, false}, {8, shift(8, 3), pow2(8), false}}, false);
+        set_constant_option_text(&s.param, kOwnSolver, solver);
+        std::vector<double> x(static_cast<size_t>(n), 0.0), xref(static_cast<size_t>(n));
+        for (Int i = 0; i < n; ++i) xref[i] = s.b[i] / s.A.a[i];
+        CsrMatrix m = s.mat();
+        EXPECT_EQ(DSPDAMGsolver(&m, s.prec(), &s.param, s.b.data(), x.data()), 0);
+        EXPECT_LT(rel_err(x, xref), 1e-15);  // GMRES rounds in normalising its basis
+        EXPECT_LE(s.param.niter, 3);
+        EXPECT_LT(s.param.dparam[DP_TRUE_RESIDUAL], 1e-15);
+    }
+}
+
+// A right-hand side and initial guess at any scale are solved as the same
+// system brought near 1 by a power of two: the iterates of scale s = r 2^k
+// are those of scale r times 2^k to the bit, so extreme scales (where the
+// squares of the residual would overflow or underflow) run as scale r does,
+// in double and in mixed precision.
+template <class R> void check_scales() {
+    for (const char *solver : {"cg", "gmres", "sbcg"}) {
+        SCOPED_TRACE(solver);
+        for (double scale : {1e-300, 1e-200, 1e-100, 0x1p-20, 0x1p20, 1e100, 1e200, 1e300}) {
+            SCOPED_TRACE(scale);
+            const int k = std::ilogb(scale);
+            const double r = std::ldexp(scale, -k);  // in [1, 2)
+            auto solve = [&](double f, std::vector<double> &x) {
+                SolveSystem<R> s;
+                make_setup(s, false, false);
+                set_constant_option_text(&s.param, kOwnSolver, solver);
+                for (double &v : s.b) v *= f;
+                x.assign(s.b.size(), 0.0);
+                for (size_t i = 0; i < x.size(); ++i) x[i] = f * 0.01 * double(i % 5);
+                CsrMatrix m = s.mat();
+                EXPECT_EQ(DSPDAMGsolver(&m, s.prec(), &s.param, s.b.data(), x.data()), 0);
+                return s.param.niter;
+            };
+            std::vector<double> xs, xr;
+            const Int ns = solve(scale, xs), nr = solve(r, xr);
+            EXPECT_EQ(ns, nr);
+            for (double &v : xs) v = std::ldexp(v, -k);
+            EXPECT_EQ(xs, xr);
+        }
+    }
+}
+TEST(SolveDriver, ScaleOfTheRightHandSideChangesNoDigit) { check_scales<double>(); }
+TEST(SolveDriver, MixedPrecisionScaleOfTheRightHandSideChangesNoDigit) { check_scales<float>(); }
