@@ -6,7 +6,7 @@ function T = bench_orderings(problems, long_run)
 % of "amd". Prints a table and returns its rows.
 T = struct('problem', {}, 'ordering', {}, 'seconds', {}, 'ratio', {});
 names = {'poisson2d-250000', 'poisson3d-250047'};
-orderings = {'amd', 'metisn', 'metise', 'rcm', 'amf', 'mmd'};
+orderings = {'amd', 'metisn', 'metise', 'rcm', 'amf', 'mmd', 'pp'};
 have_ours = exist('DSPDkorvanefactor') == 3;
 printf('\nordering alone (factor with droptol 100), seconds\n');
 printf('%-16s %-12s %8s %7s\n', 'problem', 'ordering', 'time', 'ratio');

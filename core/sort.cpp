@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -96,22 +97,81 @@ template <class R> void qsplit(R *values, std::int64_t *index, std::int64_t n, s
     }
 }
 
+namespace {
+
+// Largest value of a range as far as the comparison v > pivot can see it (a
+// NaN is never greater, and nothing is greater than a NaN) and how many
+// entries equal it; count 0 means the range holds only NaNs.
+template <class R> struct RangeTop {
+    R value = R(0);
+    std::int64_t count = 0;
+    void add(R v) {
+        if (std::isnan(v)) return;
+        if (count == 0 || v > value) {
+            value = v;
+            count = 1;
+        } else if (v == value) {
+            ++count;
+        }
+    }
+};
+
+// The quicksort of qsortr2i on values[left..right], whose top is given when
+// known. A pass whose pivot no entry exceeds moves nothing but the pivot
+// exchange; knowing the range's top such passes cost O(1) instead of a scan,
+// so long runs of equal values (many rows with the same weight) no longer
+// make the sort quadratic. Every exchange is the one of the plain quicksort,
+// so the order of equal values is unchanged.
 template <class R>
-void qsortr2i(R *values, std::int64_t *ind1, std::int64_t *ind2, std::int64_t left, std::int64_t right) {
+void qsortr2i_known(R *values, std::int64_t *ind1, std::int64_t *ind2, std::int64_t left, std::int64_t right,
+                    RangeTop<R> top, bool known) {
     auto exchange = [&](std::int64_t i, std::int64_t j) {
         std::swap(values[i], values[j]);
         std::swap(ind1[i], ind1[j]);
         std::swap(ind2[i], ind2[j]);
     };
     while (left < right) {
+        if (!known) {
+            top = RangeTop<R>();
+            for (std::int64_t i = left; i <= right; ++i) top.add(values[i]);
+            known = true;
+        }
         exchange(left, (left + right) / 2);
+        const R pivot = values[left];
+        if (top.count == 0 || !(top.value > pivot)) {
+            // nothing exceeds the pivot: it stays in front
+            if (pivot == top.value && --top.count == 0) known = false;
+            ++left;
+            continue;
+        }
+        RangeTop<R> above, below;
         std::int64_t last = left;
-        for (std::int64_t i = left + 1; i <= right; ++i)
-            if (values[i] > values[left]) exchange(++last, i);
+        for (std::int64_t i = left + 1; i <= right; ++i) {
+            const R v = values[i];
+            if (v > pivot) {
+                exchange(++last, i);
+                above.add(v);
+            } else {
+                below.add(v);
+            }
+        }
         exchange(left, last);
-        qsortr2i(values, ind1, ind2, left, last - 1);
+        qsortr2i_known(values, ind1, ind2, left, last - 1, above, true);
         left = last + 1;
+        top = below;
     }
+}
+
+}  // namespace
+
+// Decreasing order by a quicksort around the middle entry moved to the
+// front; the exchanges (and so the order of equal values) are those of
+//   while left < right: exchange(left, mid); last = left;
+//     for i in left+1..right: if values[i] > values[left]: exchange(++last, i)
+//     exchange(left, last); sort left..last-1; left = last + 1
+template <class R>
+void qsortr2i(R *values, std::int64_t *ind1, std::int64_t *ind2, std::int64_t left, std::int64_t right) {
+    qsortr2i_known(values, ind1, ind2, left, right, RangeTop<R>(), false);
 }
 
 namespace {

@@ -24,28 +24,13 @@ function out = run_case(tag, A, extra, fields)
   out = {};
   for l = 1:numel(P)
     for f = 1:numel(fields)
-      out{end + 1, 1} = sprintf('%s level %d %s %s', tag, l, fields{f}, bytes_sum(P(l).(fields{f})));
+      out{end + 1, 1} = sprintf('%s level %d %s %s', tag, l, fields{f}, korvane_bytes_sum(P(l).(fields{f})));
     end
   end
   [x, o] = DSPDkorvanesolver(A, P, o, b, zeros(n, 1));
   DSPDkorvanedelete(P);
   out{end + 1, 1} = sprintf('%s niter %d', tag, o.niter);
-  out{end + 1, 1} = sprintf('%s solution %s', tag, bytes_sum(x));
-end
-
-% MD5 of the class, size and exact bytes of v (sparse: row, column, value).
-function h = bytes_sum(v)
-  if issparse(v)
-    [i, j, x] = find(v);
-    parts = {i, j, x};
-  else
-    parts = {v};
-  end
-  bytes = [uint8(class(v)), typecast(double(size(v)), 'uint8')];
-  for p = 1:numel(parts)
-    bytes = [bytes, typecast(parts{p}(:)', 'uint8')];
-  end
-  h = hash('md5', char(bytes));
+  out{end + 1, 1} = sprintf('%s solution %s', tag, korvane_bytes_sum(x));
 end
 
 mdir = getenv('KORVANE_MATRIX_DIR');
@@ -93,25 +78,4 @@ for k = 1:rows(problems)
   end
 end
 
-if rewrite
-  fid = fopen(stored, 'w');
-  fprintf(fid, '%s\n', lines{:});
-  fclose(fid);
-  printf('rewrote %s (%d sums)\n', stored, numel(lines));
-else
-  fid = fopen(stored, 'r');
-  assert(fid >= 0, 'cannot open %s', stored);
-  want = {};
-  while true
-    l = fgetl(fid);
-    if ~ischar(l), break; end
-    want{end + 1, 1} = l;
-  end
-  fclose(fid);
-  bad = setdiff(lines, want);
-  missing = setdiff(want, lines);
-  for i = 1:numel(bad), printf('differs: %s\n', bad{i}); end
-  for i = 1:numel(missing), printf('expected: %s\n', missing{i}); end
-  assert(isempty(bad) && isempty(missing), '%d of %d result sums differ', numel(bad) + numel(missing), numel(want));
-  printf('%d result sums equal\n', numel(want));
-end
+korvane_compare_sums(lines, stored, rewrite);

@@ -12,6 +12,7 @@
 #include "core/flags.h"
 #include "reorder/callbacks.h"
 #include "reorder/pivot_preselect.h"
+#include "qsortr2i_reference.h"
 #include "test_support.h"
 
 namespace {
@@ -154,7 +155,8 @@ TEST(PivotSelection, BoundOfDominanceDecidesWithLargeTolerance) {
     EXPECT_DOUBLE_EQ(weak.weights[1], 0.5);
 }
 
-// Dense reference of the selection (0-based rows in decreasing weight).
+// Dense reference of the selection (0-based rows in decreasing weight,
+// equal weights in the order the plain quicksort leaves them).
 std::vector<Int> reference_selection(const Csr &c, double tol) {
     const korvane::test::Dense d = korvane::test::dense_from_upper(c);
     const Int n = c.n;
@@ -172,7 +174,8 @@ std::vector<Int> reference_selection(const Csr &c, double tol) {
     }
     std::vector<bool> weak(n);
     for (Int i = 0; i < n; ++i) weak[i] = tol * rmax > 2 * r[i] && r[i] < rmean && r[i] <= 0.51;
-    std::vector<std::pair<double, Int>> sel;
+    std::vector<double> weights;
+    std::vector<Int> rows;
     for (Int i = 0; i < n; ++i) {
         if (weak[i]) continue;
         double si = s[i];
@@ -181,11 +184,12 @@ std::vector<Int> reference_selection(const Csr &c, double tol) {
         const double ri = std::fabs(d(i, i)) / si;
         if (ri < tol * rmax && ri < rmean && ri <= 0.51) continue;
         const double c1 = static_cast<double>(cnt[i] - 1);
-        sel.push_back({-ri * ri / (c1 * c1 + 1), i});
+        weights.push_back(ri * ri / (c1 * c1 + 1));
+        rows.push_back(i);
     }
-    std::sort(sel.begin(), sel.end());
-    std::vector<Int> rows;
-    for (auto &e : sel) rows.push_back(e.second);
+    std::vector<Int> carried(rows.size());
+    korvane::test::reference_qsortr2i(weights.data(), carried.data(), rows.data(), Int(0),
+                                      static_cast<Int>(rows.size()) - 1);
     return rows;
 }
 
@@ -206,6 +210,35 @@ TEST(PivotSelection, MatchesDenseReferenceOnRandomMatrices) {
         // the rest in natural order
         for (Int k = lv.nB + 1; k < c.n; ++k) EXPECT_LT(lv.p[k - 1], lv.p[k]);
         for (Int k = 0; k < c.n; ++k) EXPECT_EQ(lv.invq[lv.p[k] - 1], k + 1);
+    }
+}
+
+// Grid matrices give most rows the same weight: the callback's order of
+// the selected rows, nB and the natural order of the rest are those of the
+// reference, whose sort is the plain quicksort. Entries are small dyadic
+// numbers, so that the reference's sums and weights are the callback's.
+TYPED_TEST(PivotTwins, EqualWeightsKeepTheQuicksortOrder) {
+    using R = TypeParam;
+    Csr weakened = korvane::test::laplace2d(20, 15);
+    for (Int i = 4; i < weakened.n; i += 9) weakened.a[weakened.ia[i] - 1] = 0.5;  // weak rows
+    const std::pair<const char *, Csr> cases[] = {
+        {"tridiagonal", korvane::test::laplace2d(400, 1)},
+        {"grid", korvane::test::laplace2d(23, 17)},
+        {"cube", korvane::test::laplace3d(7)},
+        {"weakened grid", weakened},
+    };
+    for (const auto &cs : cases) {
+        const Csr &c = cs.second;
+        const std::vector<Int> expect = reference_selection(c, 0.5);
+        Level<R> lv(c);
+        ASSERT_EQ(lv.call(), 0) << cs.first;
+        ASSERT_EQ(lv.nB, static_cast<Int>(expect.size())) << cs.first;
+        std::vector<Int> p(expect.size());
+        for (size_t k = 0; k < expect.size(); ++k) p[k] = expect[k] + 1;
+        for (Int i = 0; i < c.n; ++i)
+            if (std::find(expect.begin(), expect.end(), i) == expect.end()) p.push_back(i + 1);
+        EXPECT_EQ(lv.p, p) << cs.first;
+        for (Int k = 0; k < c.n; ++k) EXPECT_EQ(lv.invq[lv.p[k] - 1], k + 1) << cs.first;
     }
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "core/sort.h"
+#include "qsortr2i_reference.h"
 
 using I = std::int64_t;
 
@@ -145,5 +149,83 @@ TEST(Sort, Qsortr2iDecreasingWithTieOrder) {
     for (int i = 0; i < 500; ++i) {
         EXPECT_EQ(r2[i], -r1[i]);
         EXPECT_EQ(r[i], orig[r1[i]]);
+    }
+}
+
+namespace {
+
+// Sorts values[left..right] with qsortr2i and with the plain quicksort and
+// expects the same bytes in all three arrays, inside the range and out.
+template <class R> void expect_reference_order(const std::vector<R> &values, I left, I right, const char *what) {
+    const I n = static_cast<I>(values.size());
+    std::vector<R> v = values, rv = values;
+    std::vector<I> a(n), b(n);
+    for (I i = 0; i < n; ++i) {
+        a[i] = i;
+        b[i] = 3 * i + 1;
+    }
+    std::vector<I> ra = a, rb = b;
+    korvane::qsortr2i(v.data(), a.data(), b.data(), left, right);
+    korvane::test::reference_qsortr2i(rv.data(), ra.data(), rb.data(), left, right);
+    ASSERT_TRUE(n == 0 || std::memcmp(v.data(), rv.data(), n * sizeof(R)) == 0) << what << " n=" << n;
+    ASSERT_EQ(a, ra) << what << " n=" << n;
+    ASSERT_EQ(b, rb) << what << " n=" << n;
+}
+
+template <class R> class Qsortr2iTwins : public ::testing::Test {};
+using RealTypes = ::testing::Types<double, float>;
+TYPED_TEST_SUITE(Qsortr2iTwins, RealTypes);
+
+}  // namespace
+
+// Every sequence of up to 6 entries over {-0, 0, 1, 2, NaN}: equal values,
+// signed zeros and NaNs end exactly where the plain quicksort puts them.
+TYPED_TEST(Qsortr2iTwins, SameOrderAsPlainQuicksortOnAllShortSequences) {
+    using R = TypeParam;
+    const R alphabet[] = {R(-0.0), R(0), R(1), R(2), std::numeric_limits<R>::quiet_NaN()};
+    for (I n = 0; n <= 6; ++n) {
+        I count = 1;
+        for (I i = 0; i < n; ++i) count *= 5;
+        for (I code = 0; code < count; ++code) {
+            std::vector<R> v(n);
+            for (I i = 0, c = code; i < n; ++i, c /= 5) v[i] = alphabet[c % 5];
+            expect_reference_order(v, I(0), n - 1, "short");
+        }
+    }
+}
+
+// Long ranges: one value throughout, the weights of a tridiagonal or grid
+// matrix (few large entries among many equal ones), a few distinct values,
+// distinct values, monotone orders, NaNs and infinities, and a slice of the
+// array.
+TYPED_TEST(Qsortr2iTwins, SameOrderAsPlainQuicksortOnLongRanges) {
+    using R = TypeParam;
+    const R nan = std::numeric_limits<R>::quiet_NaN(), inf = std::numeric_limits<R>::infinity();
+    for (I n : {I(2), I(3), I(257), I(4000)}) {
+        std::mt19937 rng(static_cast<unsigned>(n));
+        auto few = [&](unsigned k) {
+            std::vector<R> v(n);
+            for (auto &x : v) x = static_cast<R>(rng() % k) / R(7);
+            return v;
+        };
+        std::vector<R> equal(n, R(0.05)), ends = equal, grid(n), distinct(n), rising(n), falling(n);
+        ends[0] = ends[n - 1] = R(0.2);
+        for (I i = 0; i < n; ++i) {
+            grid[i] = (i % 50 == 0 || i % 50 == 49) ? R(0.1) : (i < 50 || i >= n - 50 ? R(0.08) : R(0.05));
+            distinct[i] = static_cast<R>(rng()) / R(4294967296.0);
+            rising[i] = static_cast<R>(i);
+            falling[i] = static_cast<R>(n - i);
+        }
+        std::vector<R> special = few(3);
+        for (I i = 0; i < n; i += 7) special[i] = (i % 3 == 0) ? nan : (i % 3 == 1 ? inf : -inf);
+        const std::pair<const char *, std::vector<R>> cases[] = {
+            {"equal", equal}, {"ends", ends}, {"grid", grid}, {"two", few(2)}, {"three", few(3)},
+            {"sixty", few(60)}, {"distinct", distinct}, {"rising", rising}, {"falling", falling},
+            {"special", special}, {"nan", std::vector<R>(n, nan)},
+        };
+        for (const auto &c : cases) {
+            expect_reference_order(c.second, I(0), n - 1, c.first);
+            if (n > 8) expect_reference_order(c.second, I(3), n - 5, c.first);
+        }
     }
 }
