@@ -7,8 +7,9 @@
 // complete incomplete LDL^T kernel.
 //
 // Result: 0 on success; a negative status of a reorder callback, a kernel
-// or the storage checks (-2: storage size out of range); a positive
-// LAPACK index when the dense last level is not positive definite. On every
+// or the storage checks (-2: storage size out of range); kNonFinite when a
+// level matrix or a finished level holds a NaN or Inf; a positive LAPACK
+// index when the dense last level is not positive definite. On every
 // nonzero result the chain has been released (the first record and param
 // stay with the caller); on every result, and also when an AllocError
 // propagates, the caller's matrix is exactly what it was on entry.
@@ -37,6 +38,11 @@ namespace korvane {
 
 // Status of a resume call that cannot continue the waiting factorization.
 constexpr Int kResumeRefused = -1;
+
+// Status of a factorization whose level matrix or finished level holds a
+// NaN or Inf (the arithmetic broke down, e.g. a pivot cancelled to zero by
+// the test-vector compensation): nothing of it is handed out.
+constexpr Int kNonFinite = -9;
 
 template <class R>
 Int spd_amg_factor(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param);

@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/chain.h"
+#include "core/factor_driver.h"
 #include "core/factor_driver_state.h"
 #include "core/flags.h"
 #include "factor/spd_level_kernel.h"
@@ -216,6 +217,13 @@ template <class R> Int condition_loop(DriverStateT<R> &st) {
     return status;
 }
 
+// The status of a level that has been finished with status: a NaN or Inf
+// in what its record holds turns success into kNonFinite.
+template <class R> Int finite_results(const DriverStateT<R> &st, Int status) {
+    if (status == 0 && !level_results_finite(st.current)) return kNonFinite;
+    return status;
+}
+
 template <class R> bool rejects_too_much(const DriverStateT<R> &st, Int nB0) {
     return static_cast<R>(nB0 - st.current->nB) > st.reduction * static_cast<R>(nB0) || nB0 == 0;
 }
@@ -335,15 +343,17 @@ template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming) {
             open_level(st);
             const Int n = st.n;
             const Int nnz = st.lm.ia[n] - 1;
+            // a NaN or Inf is neither factored nor handed out at an interrupt
+            if (!level_matrix_finite(st)) return error_exit(st, kNonFinite);
             if (dense_switch_applies(st, nnz)) {
-                const Int status = factor_dense_last_level(st, nnz);
+                const Int status = finite_results(st, factor_dense_last_level(st, nnz));
                 if (status != 0) return error_exit(st, status);
                 break;
             }
             // a remainder made mostly of constrained unknowns is stored
             // unfactored as the last level
             if (static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
-                const Int status = store_unfactored_last_level(st, nnz);
+                const Int status = finite_results(st, store_unfactored_last_level(st, nnz));
                 if (status != 0) return error_exit(st, status);
                 break;
             }
@@ -360,8 +370,10 @@ template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming) {
         if (status != 0) return error_exit(st, status);
         if (accepted) {
             form_next_level(st);
+            status = finite_results(st, 0);
+            if (status != 0) return error_exit(st, status);
         } else {
-            status = factor_complete_last_level(st);
+            status = finite_results(st, factor_complete_last_level(st));
             if (status != 0) return error_exit(st, status);
             break;
         }

@@ -149,6 +149,12 @@ template <class R> bool dense_switch_applies(const DriverStateT<R> &st, Int nnz)
 template <class R> Int factor_dense_last_level(DriverStateT<R> &st, Int nnz);
 template <class R> Int factor_complete_last_level(DriverStateT<R> &st);
 
+// Finiteness checks (a NaN or Inf ends the factorization with kNonFinite):
+// the values of the current level matrix, and everything a finished level
+// record holds (factor, coupling block, kept matrix, scaling).
+template <class R> bool level_matrix_finite(const DriverStateT<R> &st);
+template <class R> bool level_results_finite(const LevelRecordT<R> *rec);
+
 template <class R> void restore_input_matrix(DriverStateT<R> &st);
 template <class R> void close_timing(DriverStateT<R> &st, TimingRecord &out);
 

@@ -67,6 +67,9 @@ const char *status_message(Int status) {
     case -4: return "Illegal value for `options.lfil'";
     case -5: return "zero row encountered, please reduce `options.droptol'";
     case -6: return "zero column encountered, please reduce `options.droptol'";
+    case korvane::kNonFinite:
+        return "KORVANE: the factorization produced NaN or Inf entries; try other options, "
+               "e.g. a smaller `options.droptol' or `options.typetv' \"none\"";
     default: return "zero pivot encountered, please reduce `options.droptol'";
     }
 }
@@ -199,6 +202,7 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
         static_cast<Int>(mxGetNumberOfElements(tvin)) < need)
         fail("KORVANE: the new test vector must be a real full double vector with at least " +
              std::to_string(need) + " entries.");
+    require_finite(tvin, "the new test vector");
     if (param->tv == nullptr || param->ntestvector < need)
         fail("KORVANE error, data may be wrong.");
 
@@ -235,6 +239,7 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     const mxArray *Amx = prhs[0];
     const mxArray *opts = prhs[1];
     require_real_double_sparse(Amx);
+    require_finite(Amx, "the matrix A");
     require_struct_element(opts, "the options structure");
     const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
     if (!resume) warn_if_upper_triangle_only(Amx);
@@ -275,6 +280,7 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
             static_cast<Int>(mxGetNumberOfElements(tv)) < n)
             fail("KORVANE: options.tv must be a real full double vector with at least " +
                  std::to_string(n) + " entries.");
+        require_finite(tv, "options.tv");
         tv_data = mxGetPr(tv);
     }
     NativeVector tv_copy(tv_data, tv_data ? n : 0, "DSPDkorvanefactor:tv");

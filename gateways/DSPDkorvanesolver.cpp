@@ -123,6 +123,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     const mxArray *Amx = prhs[0];
     const mxArray *opts = prhs[2];
     require_real_double_sparse(Amx);
+    require_finite(Amx, "the matrix A");
     require_struct_element(opts, "the options structure");
 
     // Everything is checked before a record is written.
@@ -133,7 +134,9 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
         fail("KORVANE: the order of the matrix (" + std::to_string(n) +
              ") differs from the order of the preconditioner (" + std::to_string(pre.level->n) + ").");
     const double *b = require_double_vector(prhs[3], n, "the right-hand side b");
+    require_finite(prhs[3], "the right-hand side b");
     const double *x0 = require_double_vector(prhs[4], n, "the initial guess x0");
+    require_finite(prhs[4], "the initial guess x0");
     check_options(opts);
     warn_if_upper_triangle_only(Amx);
 

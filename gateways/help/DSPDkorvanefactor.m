@@ -34,6 +34,11 @@
 %   empty). An interrupted PREC cannot be applied or used by the solver.
 %   A four-input call whose third input is numeric is an ordinary call.
 %
+%   A, options.tv and the new test vector of a continuing call must hold no
+%   NaN or Inf: such a call is refused before any work (a refused continuing
+%   call leaves PREC waiting as it was). A factorization whose arithmetic
+%   produces a NaN or Inf ends with an error and hands nothing out.
+%
 %   The native memory stays allocated until DSPDkorvanedelete(PREC).
 %
 %   Example:

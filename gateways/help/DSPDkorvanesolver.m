@@ -27,7 +27,8 @@
 %             PREC     preconditioner struct from DSPDkorvanefactor
 %             options  options struct (as returned by DSPDkorvanefactor)
 %             b, x0    right-hand side and initial guess, real double
-%                      vectors with size(A,1) entries, finite
+%                      vectors with size(A,1) entries
+%             A, b and x0 must hold no NaN or Inf (the call is refused)
 %   Outputs:  x        the solution (two outputs are required)
 %             options  the options used, with the field niter (number of
 %                      matrix-vector products of this solve) added last

@@ -29,6 +29,14 @@ void require_real_double_sparse(const mxArray *A) {
     if (!mxIsDouble(A)) fail("KORVANE: input matrix must be of class double.");
 }
 
+void require_finite(const mxArray *v, const char *what) {
+    const std::size_t count = mxIsSparse(v) ? mxGetJc(v)[mxGetN(v)] : mxGetNumberOfElements(v);
+    const double *x = mxGetPr(v);
+    bool ok = true;
+    for (std::size_t k = 0; k < count; ++k) ok &= std::fabs(x[k]) <= std::numeric_limits<double>::max();
+    if (!ok) fail(std::string("KORVANE: ") + what + " has NaN or Inf entries.");
+}
+
 void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out, bool exact_size) {
     const Int n = static_cast<Int>(mxGetM(A));
     const mwIndex *jc = mxGetJc(A);

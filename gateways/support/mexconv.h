@@ -38,6 +38,11 @@ struct NativeVector {
 // Refuses (with an error) a sparse input that is complex or not double.
 void require_real_double_sparse(const mxArray *A);
 
+// Refuses a real double array, full or sparse, with a NaN or Inf among its
+// stored values (any of them, read by the call or not), with the error
+// "KORVANE: <what> has NaN or Inf entries.".
+void require_finite(const mxArray *v, const char *what);
+
 // Converts the host's 0-based compressed columns of the square sparse A of
 // order n: entries on and below the diagonal of column k become row k of
 // the upper triangle (1-based, ascending columns). ia has n+1 entries; ja

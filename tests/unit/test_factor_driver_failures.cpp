@@ -3,6 +3,10 @@
 // back bit for bit; an allocation failure that propagates does the same.
 // Run under AddressSanitizer these tests also show that nothing leaks and
 // nothing is released twice.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "reorder/callbacks.h"
 #include "test_factor_driver_fixture.h"
 
@@ -91,6 +95,71 @@ TEST(FactorDriverFailures, StatusReleasesChainAndRestoresMatrix) {
         c.options(run.param);
         const Int status = run.run();
         EXPECT_EQ(status, c.expected);
+        EXPECT_TRUE(same_bits(run.m, input));
+        expect_released(run);
+    }
+}
+
+// A NaN or Inf in the input, in the test vector, or produced by the
+// arithmetic ends the factorization with kNonFinite; the chain goes, the
+// caller's matrix comes back. A dynamic run fails the same way in the
+// continuation that meets it, and releases its saved state (leaks are
+// caught by the sanitizer build).
+TEST(FactorDriverFailures, NonFiniteValuesEndWithStatus) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *name;
+        Csr matrix;
+        const char *typetv;  // nullptr: no test vector
+        Int nan_at;          // >= 0: the test vector gets a NaN there
+        void (*options)(FactorParams *);
+    };
+    auto with_value = [](Csr c, Int k, double x) {
+        c.a[k] = x;
+        return c;
+    };
+    // 3-D Laplacian, fine/coarse split with the test vector of ones: on
+    // level 2 the test-vector compensation of fully dropped rows cancels
+    // their pivots to zero (the row times the test vector is zero), and the
+    // reciprocal pivot is infinite
+    auto breakdown = [](FactorParams *P) {
+        P->FCpart = "yes";
+        P->ordering = "metise";
+        P->droptol = 0.1;
+        P->droptolS = 0.01;
+        P->condest = 50;
+    };
+    const Case cases[] = {
+        {"NaN in the matrix", with_value(laplace2d(8, 8), 7, kNaN), nullptr, -1, [](FactorParams *) {}},
+        {"Inf on the diagonal", with_value(laplace2d(8, 8), 0, HUGE_VAL), nullptr, -1, [](FactorParams *) {}},
+        {"NaN in the static test vector", laplace2d(20, 20), "static", 2, [](FactorParams *) {}},
+        {"beyond the single range (mixed precision)", with_value(laplace2d(8, 8), 0, 1e39), nullptr, -1,
+         [](FactorParams *P) { P->mixedprecision = 1; }},
+        {"pivots cancelled by the compensation", laplace3d(12), "static", -1, breakdown},
+        {"the same, dynamic test vector", laplace3d(12), "dynamic", -1, breakdown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // rows in order, as the gateway converts them: the cancellation to
+        // exactly zero depends on the order of the sums
+        const Csr &input = c.matrix;
+        DriverRun run(input);
+        std::vector<double> tv(static_cast<size_t>(input.n), 1.0);
+        if (c.nan_at >= 0) tv[c.nan_at] = kNaN;
+        if (c.typetv != nullptr) {
+            run.param->typetv = c.typetv;
+            run.param->tv = tv.data();
+        }
+        c.options(run.param);
+        Int stops = 0;
+        // a dynamic run continues with the vector handed out
+        while (run.run() == 0 && run.param->interruptflag == -1) ++stops;
+        EXPECT_EQ(run.status, korvane::kNonFinite);
+        if (!std::strcmp(c.typetv ? c.typetv : "", "dynamic")) {
+            EXPECT_EQ(stops, 2);  // level 1 and level 2 opened, level 2 fails
+        }
+        EXPECT_EQ(run.param->resumeflag, 0);
+        EXPECT_EQ(run.param->interruptflag, 0);
         EXPECT_TRUE(same_bits(run.m, input));
         expect_released(run);
     }
