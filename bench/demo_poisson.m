@@ -18,19 +18,18 @@ b = A * ones(n, 1);
 
 options = DSPDkorvaneinit(A, struct());
 tic; [PREC, options] = DSPDkorvanefactor(A, options); tfactor = toc;
+% fill: stored factor entries (L and the coupling blocks E of all levels)
+% over nnz of the lower triangle of A, as in the benchmark tables
 nnzfactor = 0;
 for l = 1:numel(PREC)
-  nnzfactor = nnzfactor + nnz(PREC(l).L);
-  if isnumeric(PREC(l).D) && ~isempty(PREC(l).D) && l < numel(PREC)
-    nnzfactor = nnzfactor + PREC(l).nB;
-  end
+  nnzfactor = nnzfactor + nnz(PREC(l).L) + nnz(PREC(l).E);
 end
 tic; [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(n, 1)); tsolve = toc;
 DSPDkorvanedelete(PREC);
 
 printf('2-D Poisson, %d x %d grid: n = %d, nnz(A) = %d\n', m, m, n, nnz(A));
 printf('levels          %d\n', numel(PREC));
-printf('fill            %.2f (nnz of the factors / nnz(A))\n', nnzfactor / nnz(A));
+printf('fill            %.2f (nnz of L and E / nnz(tril(A)))\n', nnzfactor / nnz(tril(A)));
 printf('factor time     %.2f s\n', tfactor);
 printf('solve time      %.2f s\n', tsolve);
 printf('iterations      %d\n', options.niter);

@@ -27,8 +27,10 @@
 %   vector in options.tv): the factorization stops on every level it opens
 %   and returns an interrupted PREC with flag = -1 (the two-output form
 %   stops as well, it only does not hand out flag, S and tv). S is the
-%   level's matrix (lower triangle) and tv its current test vector. Compute
-%   a new test vector and continue with the four-input form, passing the
+%   level's matrix (lower triangle) and tv its current test vector: tv has
+%   size(A, 1) entries, of which the first size(S, 1) belong to the level
+%   (the rest is not used). Compute a new test vector of at least size(S, 1)
+%   entries and continue with the four-input form, passing the
 %   interrupted PREC and the new vector; the options of a continuing call do
 %   not change the factorization. Repeat until flag is 0 (then S and tv are
 %   empty). An interrupted PREC cannot be applied or used by the solver.
@@ -39,11 +41,19 @@
 %   call leaves PREC waiting as it was). A factorization whose arithmetic
 %   produces a NaN or Inf ends with an error and hands nothing out.
 %
+%   Cycles: with options.amg "amli" or "mg" given here (not only to the
+%   solver) every level keeps its matrix, which the cycles need.
+%   options.ncoarse sets the coarse corrections of these cycles in the
+%   solver; ncoarse = 0 makes none, so that the preconditioner of "amli",
+%   and of "mg" with presmoother "ilu", is singular: the solver then stops
+%   far from the solution and warns (see DSPDkorvanesolver).
+%
 %   The native memory stays allocated until DSPDkorvanedelete(PREC).
 %
 %   Example:
 %     A = gallery('poisson', 100);  b = A * ones(size(A, 1), 1);
-%     options = DSPDkorvaneinit(A, struct('droptol', 0, 'condest', 0));
+%     options = DSPDkorvaneinit(A, struct('droptol', [], 'condest', []));
+%     options.condest = 10;   % the defaults of the two fields, then a change
 %     [PREC, options] = DSPDkorvanefactor(A, options);
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));
 %     DSPDkorvanedelete(PREC);

@@ -28,7 +28,7 @@
 %     droptol   drop tolerance of the factors (default 0.01)
 %     droptolS  drop tolerance of the Schur complements (default 0.001)
 %     condest   bound on the norm of the inverse factors (default 5)
-%     restol    relative residual of the solver (default sqrt(eps))
+%     restol    tolerance of the solver's stopping test (default sqrt(eps))
 %     maxit     iteration limit of the solver
 %     solver    "cg" (default), "fcg", "gmres", "fgmres", "bcg", "sbcg", "sqmr"
 %     ordering  "amd" (default), "metisn", "metise", "rcm", "amf", "mmd",
@@ -36,7 +36,8 @@
 %
 %   Example:
 %     A = gallery('poisson', 100);
-%     options = DSPDkorvaneinit(A, struct('droptol', 0, 'condest', 0, 'solver', ''));
-%     options.droptol = 1e-3;     % droptol 0.01, condest 5, solver 'cg' before
+%     options = DSPDkorvaneinit(A, struct('droptol', [], 'condest', [], 'solver', ''));
+%     % now droptol 0.01, condest 5, solver 'cg': the defaults
+%     options.droptol = 1e-3;     % then a change
 %
 %   See also DSPDkorvanefactor, DSPDkorvanesolver, DSPDkorvanesol, DSPDkorvanedelete.
