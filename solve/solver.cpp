@@ -182,12 +182,14 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
 
     Int nprod = 0;
     double tprod = 0.0;
+    // The level scaling first and the power of two last, so that a caller's
+    // value near the end of the range does not overflow on the way back.
     auto unscale_vectors = [&](bool with_rhs) {
-        scale_by_power_of_two(n, sol, -e);
         for (Int i = 0; i < n; ++i) sol[i] = sol[i] * colscal[i];
+        scale_by_power_of_two(n, sol, -e);
         if (with_rhs) {
-            scale_by_power_of_two(n, rhs, -e);
             for (Int i = 0; i < n; ++i) rhs[i] = rhs[i] / colscal[i];
+            scale_by_power_of_two(n, rhs, -e);
         }
     };
 

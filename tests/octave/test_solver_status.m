@@ -69,6 +69,17 @@ for s = {'cg', 'sqmr', 'gmres'}
   end
 end
 DSPDkorvanedelete(P);
+% near the ends of the range: b = 1e308 [1; 1] has the solution 1e308 [1; 1]
+A = sparse([2 -1; -1 2]);
+[P, o] = DSPDkorvanefactor(A, struct());
+for k = 1:numel(solvers) - 1
+  o.solver = solvers{k};
+  for scale = [1e308 1e-320]
+    [x, e] = DSPDkorvanesolver(A, P, o, scale * [1; 1], [0; 0]);
+    assert(norm(x / scale - [1; 1]) <= 1e-6, '%s, b = %g [1; 1]: x = %s', solvers{k}, scale, mat2str(x));
+  end
+end
+DSPDkorvanedelete(P);
 % A scaled by c: with k even the level scaling takes up 2^k exactly, and the
 % solve of c 2^k A equals that of c A to the bit, so an extreme scale runs
 % as its reduced scale c in [1, 4) does
