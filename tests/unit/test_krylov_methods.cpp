@@ -167,8 +167,7 @@ TEST(KrylovMethods, IterationLimitAndExactStart) {
             EXPECT_EQ(c.kr[KR_RATE], 0.0);
             EXPECT_EQ(t.status, 0);
             EXPECT_EQ(c.ki[KI_NMATVEC], 1);
-            // the closing check of QMR asks for one uncounted product more
-            EXPECT_EQ(static_cast<Int>(t.requests.size()), mc.name == "sqmr" ? 2 : 1);
+            EXPECT_EQ(t.requests.size(), 1u);  // no closing check after an exact start
         }
     }
 }
