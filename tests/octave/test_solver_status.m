@@ -18,7 +18,7 @@ for c = 1:rows(exact)
   n = rows(A);
   b = A * (1:n)' / n;
   [P, o] = DSPDkorvanefactor(A, exact{c, 3});
-  for k = 1:numel(solvers) - 1
+  for k = 1:numel(solvers)
     o.solver = solvers{k};
     [x, e] = DSPDkorvanesolver(A, P, o, b, zeros(n, 1));
     assert(norm(b - A * x) <= 1e-12 * norm(b), '%s %s: residual %g', exact{c, 1}, solvers{k}, norm(b - A * x) / norm(b));
@@ -72,7 +72,7 @@ DSPDkorvanedelete(P);
 % near the ends of the range: b = 1e308 [1; 1] has the solution 1e308 [1; 1]
 A = sparse([2 -1; -1 2]);
 [P, o] = DSPDkorvanefactor(A, struct());
-for k = 1:numel(solvers) - 1
+for k = 1:numel(solvers)
   o.solver = solvers{k};
   for scale = [1e308 1e-320]
     [x, e] = DSPDkorvanesolver(A, P, o, scale * [1; 1], [0; 0]);

@@ -228,7 +228,7 @@ TEST(SolveDriver, MixedPrecisionChain) {
 // Arnoldi vector of norm 0). Every method ends with success and the
 // solution.
 TEST(SolveDriver, ExactPreconditionerIsASuccessForEveryMethod) {
-    for (const char *solver : {"cg", "fcg", "gmres", "fgmres", "bcg", "sbcg"}) {
+    for (const char *solver : {"cg", "fcg", "gmres", "fgmres", "bcg", "sbcg", "sqmr"}) {
         SCOPED_TRACE(solver);
         SolveSystem<double> s;
         make_setup(s, true, false);
