@@ -109,7 +109,7 @@ std::string solver_error_message(Int status) {
             return "iterative solver exited with " + code + ": a value became infinite or not a number.";
         case KRS_NOCRITERION:
             return "iterative solver exited with " + code + ": the run ended while no stopping criterion was met.";
-        default: return "iterative solver exited with " + code + ".";
+        default: return "iterative solver exited with " + code + ": an error of the Krylov method.";
     }
 }
 
