@@ -71,9 +71,12 @@ enum DparamSlot : int {
     DP_CONDRAISE = 9,
     DP_PARTIALFRACTION = 10,
     DP_KRYLOV = 19,  // KrylovReals(j) is dparam[DP_KRYLOV + j], j = 1..16
-    // true relative residual norm(b - A x) / norm(b) after a solve whose
-    // method reported convergence (0 otherwise)
+    // true relative residual norm(b - A x) / norm(b) of the answer of the
+    // last solve (0 when no method ran or it formed no iterate)
     DP_TRUE_RESIDUAL = 36,
+    // the relative residual that rounding allows that answer, the level
+    // below which DP_TRUE_RESIDUAL cannot be measured (solve driver)
+    DP_ROUNDING_LEVEL = 37,
 };
 
 }  // namespace korvane

@@ -7,9 +7,9 @@
 
 #include "core/alloc.h"
 #include "core/flags.h"
+#include "core/krylov_worksize.h"
 #include "core/params.h"
 #include "core/params_callbacks.h"
-#include "solve/gmres.h"
 
 namespace korvane {
 
@@ -262,31 +262,29 @@ template <class R> void solver_side(CsrMatrixT<R> A, FactorParamsT<R> *param) {
     const Int B = kint[5];
     const char *s = param->solver;
     Int code, work;
+    // (the GMRES pair sized for the restart length it runs with, 15 for 0 and 1)
     if (option_matches(s, "sbcg")) {
         code = 2;
-        work = 5 * n;
+        work = sbcg_worksize(n);
     } else if (option_matches(s, "bcg")) {
         code = 3;
-        work = 7 * n;
+        work = bcg_worksize(n);
     } else if (option_matches(s, "sqmr")) {
         code = 4;
-        work = 6 * n;
+        work = sqmr_worksize(n);
     } else if (option_matches(s, "gmres")) {
-        // sized for the restart length the method runs with (15 for 0 and 1)
-        const Int m = gmres_restart_length(B);
         code = 8;
-        work = (n + 3) * (m + 2) + m * (m + 1) / 2;
+        work = gmres_worksize(n, gmres_restart_length(B), false);
     } else if (option_matches(s, "fgmres")) {
-        const Int m = gmres_restart_length(B);
         code = 9;
-        work = 2 * n * (m + 1) + m * (m + 1) / 2 + 3 * m + 2;
+        work = gmres_worksize(n, gmres_restart_length(B), true);
     } else if (option_matches(s, "fcg")) {
         code = 21;
-        work = (2 * B + 6) * n;
+        work = fcg_worksize(n, B);
     } else {
         set_constant_option_text(param, kOwnSolver, "cg");
         code = 1;
-        work = 5 * n;
+        work = pcg_worksize(n);
     }
     ip[IP_SOLVERCODE] = code;
     kint[4] = work;

@@ -21,11 +21,12 @@ template <class R> Int apply_length(korvane::LevelRecordT<R> *first, const Facto
     if (amgcode != 0 && !(param->iparam[korvane::IP_OPTBITS] & korvane::DISCARDA)) {
         const Int g = korvane::amg_remaining_sum(first);
         const Int nrestart = param->iparam[korvane::IP_KRYLOV + 5];
-        const bool inner = param->iparam[korvane::IP_NCOARSE] < 0;
+        const Int inner =
+            param->iparam[korvane::IP_NCOARSE] < 0 ? korvane::amg_inner_area(first, nrestart, amgcode) : 0;
         if (amgcode == 1)
-            work = n + 2 * g + (inner ? (2 * nrestart + 6) * g : 0);
+            work = n + 2 * g + inner;
         else
-            work = 2 * n + 2 * (g + n) + (inner ? (2 * nrestart + 8) * g : 0);
+            work = 2 * n + 2 * (g + n) + inner;
     }
     return std::max<Int>(5 * n, 2 * n + work);
 }
@@ -62,6 +63,7 @@ void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (n == 0) return;
     if (first->issingle) scaled_copy(rhs, bp, reinterpret_cast<SLevelRecord *>(first)->rowscal, n);
     else scaled_copy(rhs, bp, first->rowscal, n);
+    korvane::amg_cycle_messages_reset();
     DSPDAMGsol_internal(first, param, rhs, sol, work);
     double *y = mxGetPr(plhs[0]);
     if (first->issingle) scaled_copy(y, sol, reinterpret_cast<SLevelRecord *>(first)->colscal, n);

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/flags.h"
 #include "solve/krylov.h"
+#include "solve/solve_status.h"
 #include "solve/solver.h"
 #include "support/lower_triangle.h"
 #include "support/mexconv.h"
@@ -92,16 +93,58 @@ mxArray *options_echo(const mxArray *opts, const FactorParams *param, double nit
     return out;
 }
 
+// The AMLI-like or multigrid cycle without coarse corrections: its coarse
+// part is zero, so the preconditioner is most likely singular (the smoothing
+// of the multigrid cycle may still make up for it). The sentence that says
+// so, or an empty text for other options.
+std::string singular_cycle_cause(const FactorParams *param) {
+    const Int amgcode = param->iparam[korvane::IP_AMGCODE];
+    if ((amgcode != 1 && amgcode != 2) || param->iparam[korvane::IP_NCOARSE] != 0) return "";
+    return std::string("With `options.ncoarse' = 0 the \"") + (amgcode == 1 ? "amli" : "mg") +
+           "\" cycle makes no coarse correction (its coarse part\n"
+           "is zero), so the preconditioner is most likely singular: set `options.ncoarse' to 1 or more";
+}
+
+// Whether the method of solvercode tests the true residual of the scaled
+// system D A D y = D b (gmres, fgmres, sqmr) rather than an estimate (cg and
+// fcg: the energy-norm error; bcg and sbcg: the recursive residual).
+bool tests_scaled_residual(Int solvercode) { return solvercode == 4 || solvercode == 8 || solvercode == 9; }
+
+// The warning of an answer whose true relative residual is far above what
+// the method's met test let one expect.
+void print_inaccurate_warning(const FactorParams *param, double rel) {
+    const Int code = param->iparam[korvane::IP_SOLVERCODE];
+    const char *test = tests_scaled_residual(code)        ? "test on the residual of the scaled system"
+                       : (code == 2 || code == 3)         ? "test on its recursively updated residual"
+                                                          : "test on its estimate of the error";
+    mexPrintf("the iterative solver met its %s, but\n"
+              "the true relative residual norm(b - A*x)/norm(b) = %.2e is far above\n"
+              "`options.restol' = %.2e.\n",
+              test, rel, param->restol);
+    const std::string singular = singular_cycle_cause(param);
+    if (!singular.empty())
+        mexPrintf("%s\n", singular.c_str());
+    else if (tests_scaled_residual(code))
+        mexPrintf("The diagonal scaling D of the first level (the system solved is D*A*D) varies so much\n"
+                  "that the residual of the scaled system says little about norm(b - A*x)\n");
+    else
+        mexPrintf("Most likely the preconditioner is singular or nearly so, or A is so nearly singular\n"
+                  "that the method's estimate says little about the residual\n");
+}
+
 // The error that ends a solve with a final status other than 0, -1 and -11:
 // the code and what it means.
-std::string solver_error_message(Int status) {
+std::string solver_error_message(Int status, const FactorParams *param) {
     const std::string code = "error code " + std::to_string(status);
     switch (status) {
         case KRS_WORK: return "not enough workspace provided (" + code + ").";
-        case KRS_BREAKDOWN:
-            return "iterative solver breaks down (" + code +
-                   ": a quantity it must divide by is exactly zero).\nMost likely you need to recompute "
-                   "KORVANE preconditioner using a smaller `options.droptol'";
+        case KRS_BREAKDOWN: {
+            const std::string what = "iterative solver breaks down (" + code +
+                                     ": a quantity it must divide by is exactly zero).\n";
+            const std::string singular = singular_cycle_cause(param);
+            if (!singular.empty()) return what + singular;
+            return what + "Most likely you need to recompute KORVANE preconditioner using a smaller `options.droptol'";
+        }
         case KRS_TOLERANCE:
             return "iterative solver exited with " + code +
                    ": invalid tolerance, `options.restol' must lie between 0 and 1.";
@@ -160,19 +203,27 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
         mexPrintf("!!! KORVANE Warning !!!\n");
         mexPrintf("number of iteration steps exceeded its limit.\nEither increase `options.maxit'\n"
                   " or recompute KORVANE preconditioner using a smaller `options.droptol'\n");
+        const std::string singular = singular_cycle_cause(param);
+        if (!singular.empty()) mexPrintf("%s\n", singular.c_str());
         return;
     }
     if (status == KRS_INACCURATE) {
+        const double rel = param->dparam[korvane::DP_TRUE_RESIDUAL];
+        const double rounding = param->dparam[korvane::DP_ROUNDING_LEVEL];
         mexPrintf("!!! KORVANE Warning !!!\n");
-        mexPrintf("the iterative solver stopped on its estimate, but the true relative residual\n"
-                  "norm(b - A*x)/norm(b) = %.2e is far above `options.restol' = %.2e.\n"
-                  "Most likely the preconditioner is singular, as with `options.ncoarse' = 0 and\n"
-                  "`options.amg' \"amli\" or \"mg\" (the coarse part of the cycle is then zero),\n"
-                  "or A is so nearly singular that rounding limits the residual\n",
-                  param->dparam[korvane::DP_TRUE_RESIDUAL], param->restol);
+        if (korvane::at_rounding_level(rel, rounding)) {
+            mexPrintf("the true relative residual norm(b - A*x)/norm(b) = %.2e is\n"
+                      "at the level that rounding allows for this A and x (about %.2e), above\n"
+                      "`options.restol' = %.2e: most likely `options.restol' is below the attainable\n"
+                      "accuracy, about eps times the condition number of A (or x0 is far larger\n"
+                      "than the solution)\n",
+                      rel, rounding, param->restol);
+            return;
+        }
+        print_inaccurate_warning(param, rel);
         return;
     }
-    fail(solver_error_message(status));
+    fail(solver_error_message(status, param));
 }
 
 }  // namespace

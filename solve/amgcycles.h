@@ -12,11 +12,11 @@
 // Work layout (reals, 1-based):
 //   AMLI:      work(1..n) scratch, then two regions of nsave (coarse solution
 //              sum, coarse residual), then the inner-solver area of
-//              (2*nrestart+6)*(n - J(l)) per level l = 1..nlev-1 that needs
-//              one (decoded ncoarse < 0).
+//              cycle_inner_length(n - J(l)) per level l = 1..nlev-1 that
+//              needs one (decoded ncoarse < 0).
 //   multigrid: work(1..n) scratch, work(n+1..2n) residual copy, then two
 //              regions of nsave (level right-hand side, correction sum), then
-//              the inner-solver area of (2*nrestart+8)*(n - J(l)) per level.
+//              the inner-solver area of cycle_inner_length(n - J(l)) per level.
 // Nothing is allocated; the inner flexible CG keeps its state in each
 // call's own frame, so the nested inner solves never share state.
 #pragma once

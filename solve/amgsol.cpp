@@ -37,6 +37,17 @@ template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE) {
     return sum;
 }
 
+template <class R> Int amg_inner_area(const LevelRecordT<R> *PRE, Int nrestart, Int amgcode) {
+    const Int n = PRE->n;
+    Int J = 0, sum = 0;
+    const LevelRecordT<R> *lev = PRE;
+    for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
+        J += lev->nB;
+        sum += cycle_inner_length(n - J, nrestart, amgcode);
+    }
+    return sum;
+}
+
 namespace {
 
 constexpr Int kRowChunk = 8;
@@ -259,7 +270,8 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
         const Int sum = amg_remaining_sum(PRE);
         const Int nrestart = param->iparam[IP_KRYLOV + 5];
         const Int g = (amgcode == 2 ? n : 0) + sum;
-        const Int h = (amgcode == 2 ? 2 * n : 0) + (param->iparam[IP_NCOARSE] < 0 ? (2 * nrestart + 6) * sum : 0);
+        const Int h =
+            (amgcode == 2 ? 2 * n : 0) + (param->iparam[IP_NCOARSE] < 0 ? amg_inner_area(PRE, nrestart, amgcode) : 0);
         CycleFn<R> cycle = cycle_routine(amgcode, sol);
         for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
         cycle(PRE, 1, n, g, h, 0, 0, 0, param, sol, work);
@@ -282,6 +294,7 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
     template void amg_plain_solve<R>(LevelRecordT<R> *, FactorParamsT<R> *, const R *, R *, R *,              \
                                      const FlatFactors *);                                                   \
     template Int amg_remaining_sum<R>(const LevelRecordT<R> *);                                               \
+    template Int amg_inner_area<R>(const LevelRecordT<R> *, Int, Int);                                        \
     template void flat_factors<R>(const LevelRecordT<R> *, FactorParamsT<R> *, FlatFactors *);         \
     template bool runs_plain_solve<R>(const FactorParamsT<R> *);
 KORVANE_AMGSOL(double)

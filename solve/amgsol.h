@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/krylov_worksize.h"
 #include "core/records.h"
 
 namespace korvane {
@@ -52,6 +53,23 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
 
 // Sum over all levels l of (n - J(l)), J(l) = nB(1) + ... + nB(l).
 template <class R> Int amg_remaining_sum(const LevelRecordT<R> *PRE);
+
+// Reals of the inner-solver area of the cycles that a level whose coarse
+// system has order mc takes: the work of its inner flexible CG, and in the
+// multigrid cycle (amgcode 2) also that solve's solution and right-hand side.
+inline Int cycle_inner_length(Int mc, Int nrestart, Int amgcode) {
+    return fcg_worksize(mc, nrestart) + (amgcode == 2 ? 2 * mc : 0);
+}
+
+// The whole inner-solver area: cycle_inner_length(n - J(l)) summed over all
+// levels l.
+template <class R> Int amg_inner_area(const LevelRecordT<R> *PRE, Int nrestart, Int amgcode);
+
+// The multigrid cycle refuses the ILU smoother on factors whose rows were
+// not cut at the block border and leaves its input as the result; it says
+// so once until this reset, which the solve driver and the apply entry call
+// at their start: once per solve or application, not once per cycle.
+void amg_cycle_messages_reset();
 
 }  // namespace korvane
 

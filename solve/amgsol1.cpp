@@ -5,6 +5,7 @@
 // flexible CG preconditioned by the recursive cycle.
 #include "core/flags.h"
 #include "solve/amgcycles.h"
+#include "solve/amgsol.h"
 #include "solve/krylov.h"
 #include "solve/matvec.h"
 
@@ -43,7 +44,7 @@ void amg_sol1(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
             for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = z1[i];
             break;
         }
-        amg_sol1(next, lev + 1, n, nsave, nkrylov, Jc, savepos + mc, krylovpos + (2 * nrestart + 6) * mc, param,
+        amg_sol1(next, lev + 1, n, nsave, nkrylov, Jc, savepos + mc, krylovpos + cycle_inner_length(mc, nrestart, 1), param,
                  sol, work);
         if (j == 0)
             for (Int i = 1; i <= mc; ++i) z1[i] = sol1[Jc + i];

@@ -3,6 +3,7 @@
 // level factor, and the inner flexible CG.
 #include "core/blas.h"
 #include "core/flags.h"
+#include "core/krylov_worksize.h"
 #include "solve/amgcycles.h"
 #include "solve/fpcg.h"
 #include "solve/krylov.h"
@@ -103,7 +104,7 @@ template <class R> void inner_setup(InnerSolve<R> &s, Int mc, Int ncoarse, const
     const Int nrestart = param->iparam[IP_KRYLOV + KI_RESTART];
     c[KI_SIDE] = 2;                     // preconditioning from the right
     c[KI_STOPTEST] = KTEST_RESID_B;     // residual relative to the right-hand side
-    c[KI_WORKLEN] = (2 * nrestart + 6) * mc;
+    c[KI_WORKLEN] = fcg_worksize(mc, nrestart);
     c[KI_RESTART] = nrestart;
     c[KI_MAXIT] = 1 - ncoarse;          // at least 2
     c[KI_ZEROGUESS] = 1;                // x0 = 0: no product with it

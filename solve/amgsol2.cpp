@@ -7,20 +7,31 @@
 
 #include "core/flags.h"
 #include "solve/amgcycles.h"
+#include "solve/amgsol.h"
 #include "solve/krylov.h"
 #include "solve/matvec.h"
 #include "solve/smoothers.h"
 
 namespace korvane {
 
+namespace {
+// the refusal of the ILU smoother has been printed since the last reset
+bool ilu_refusal_printed = false;
+}  // namespace
+
+void amg_cycle_messages_reset() { ilu_refusal_printed = false; }
+
 template <class R>
 void amg_sol2(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int offset, Int savepos,
               Int krylovpos, FactorParamsT<R> *param, R *sol, R *work) {
     const Int smoother = param->iparam[IP_PRESMOOTHER];
     if (smoother == SMOOTH_ILU && !(param->iparam[IP_OPTBITS] & TAILOR)) {
-        std::printf("Error! Multigrid AMG solver. For ILU smoother option the switch `COARSE_REDUCE' must be set "
-                    "before factorizing the matrix\n");
-        std::fflush(stdout);
+        if (!ilu_refusal_printed) {
+            std::printf("Error! Multigrid AMG solver. For ILU smoother option the switch `COARSE_REDUCE' must be set "
+                        "before factorizing the matrix\n");
+            std::fflush(stdout);
+            ilu_refusal_printed = true;
+        }
         return;
     }
     const Int J = offset;
@@ -89,7 +100,7 @@ void amg_sol2(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
             });
             for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = vx[i - 1];
         } else {
-            amg_sol2(next, lev + 1, n, nsave, nkrylov, Jc, savepos + m, krylovpos + (2 * nrestart + 8) * mc, param,
+            amg_sol2(next, lev + 1, n, nsave, nkrylov, Jc, savepos + m, krylovpos + cycle_inner_length(mc, nrestart, 2), param,
                      sol, work);
         }
         if (scaled) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/blas.h"
+#include "core/krylov_worksize.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -33,7 +34,7 @@ void bcg_run(BcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
     while (ph != DONE) {
         switch (ph) {
             case START:
-                bicg_begin(n, KrylovInts, KrylovReals, 7 * n, &st.lp, &st.rp, sol, x, P_X, P_Z, work);
+                bicg_begin(n, KrylovInts, KrylovReals, bcg_worksize(n), &st.lp, &st.rp, sol, x, P_X, P_Z, work);
                 return;
             case R1:  // z = A x0
                 if (bicg_initial_residual(n, KrylovInts, KrylovReals, rhs, z, r, st.lp, P_Z)) return;
@@ -102,7 +103,13 @@ void bcg_run(BcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 kr[KR_FLOPS] += R(4) * fn;
                 kr[7] = std::fabs(st.rho);
                 const R arho = kr[7];
-                if (krylov_breakdown(arho, KrylovInts)) return;  // sol keeps x0
+                if (krylov_breakdown(arho, KrylovInts)) {
+                    // No closing step (the rate keeps |rho|), but the iterate
+                    // of the step just made is handed out: it may already be
+                    // the answer (rho vanishes with the residual).
+                    blas::copy(n, x, 1, sol, 1);
+                    return;
+                }
                 if (st.lp) {
                     krylov_request(KrylovInts, KRQ_LEFT, P_R, P_Z, 10);
                     return;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/blas.h"
+#include "core/krylov_worksize.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -26,7 +27,7 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
     R *r = work, *x0copy = work + n, *dx = work + 2 * n;
     auto dir = [&](Int s) { return work + (s + 3) * n; };        // p_s
     auto prod = [&](Int s) { return work + (s + m + 4) * n; };   // q_s = A p_s
-    R *dval = work + (2 * m + 5) * n;                             // d_s at dval[s]
+    R *dval = work + (2 * m + 5) * n;  // d_s at dval[s], m+1 values
     const R fn = R(n);
 
     auto clear_counters = [&]() {
@@ -39,7 +40,7 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
     while (ph != DONE) {
         switch (ph) {
             case START: {
-                const Int need = (2 * m + 6) * n;
+                const Int need = fcg_worksize(n, m);
                 if (need > ki[KI_WORKLEN]) {
                     ki[KI_STATUS] = KRS_WORK;
                     ki[KI_WORKLEN] = need;
@@ -130,7 +131,6 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                 const bool breakdown = cg_step_length(st, n, KrylovInts, KrylovReals, p, q);
                 dval[st.mipos] = st.alpha;  // p^T A p
                 if (breakdown) {
-                    cg_breakdown_converged(n, KrylovInts, KrylovReals, r);
                     ph = CLOSE;
                     break;
                 }

@@ -27,8 +27,8 @@ constexpr Int FCG_STEP_LEN = 1;
 constexpr Int FCG_SIDES_LEN = 2;
 
 // One call of the method: starts, or continues after the request last issued
-// (resume point KrylovInts(10)). m = KrylovInts(5); work holds (2m+6)n reals:
-// r, x0 copy / scratch, accumulated update, m+1 directions, their m+1
+// (resume point KrylovInts(10)). m = KrylovInts(5); work holds fcg_worksize(n, m)
+// reals: r, x0 copy / scratch, accumulated update, m+1 directions, their m+1
 // products, and the m+1 values p^T A p.
 template <class R>
 void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *KrylovReals, R *work);
@@ -44,7 +44,7 @@ void fcg_nosave(Int n, const R *rhs, R *sol, Int *KrylovInts, R *KrylovReals, R 
 }  // namespace korvane
 
 extern "C" {
-// flexible CG with static state; work of (2m+6)n reals, m = KrylovInts(5)
+// flexible CG with static state; work of fcg_worksize(n, m) reals, m = KrylovInts(5)
 void dfpcg_(const Int *n, const double *rhs, double *sol, Int *KrylovInts, double *KrylovReals,
             double *work);
 // re-entrant flexible CG: the state lives in the four caller arrays

@@ -40,10 +40,6 @@ enum Phase {
 
 }  // namespace
 
-Int gmres_worksize(Int n, Int m, bool flexible) {
-    return (flexible ? n * (2 * m + 2) : n * (m + 2)) + m * (m + 1) / 2 + 3 * m + 2;
-}
-
 template <class R>
 void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, Int *KrylovInts, R *KrylovReals,
                R *work) {
@@ -230,14 +226,19 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 const Int info = ki[KI_PENDING];
                 if (info == -1 || info == -2) {
                     // The new vector is unusable and its coefficients were not
-                    // formed: the step is dropped, the cycle ends with K-1 steps.
+                    // formed: the step is dropped, the cycle ends with K-1 steps
+                    // and the run with a breakdown.
                     st.k -= 1;
                     ph = ENDCYCLE;
                     break;
                 }
-                // With info -3 the vector orthogonalised to zero: its
-                // coefficients are valid (h(K+1) = 0, an invariant subspace),
-                // so the column is rotated like any other before the cycle ends.
+                // With info -3 the vector orthogonalised to zero: the Krylov
+                // space is invariant (h(K+1) = 0), so the cycle's least-squares
+                // problem is solved exactly. That is the end of the cycle, not
+                // an error: the column is rotated like any other, and the end
+                // of the cycle tests the correction as usual (with an inexact
+                // preconditioner the next cycle goes on from its residual).
+                if (info == -3) ki[KI_PENDING] = 0;
                 for (Int i = 1; i < K; ++i) blas::rot(1, &h[i - 1], 1, &h[i], 1, c_(i), s_(i));
                 blas::rotg(&h[K - 1], &h[K], &c_(K), &s_(K));
                 kr[KR_FLOPS] += R(6 * K + (flexible ? 0 : 2));
@@ -317,10 +318,8 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
             }
             case AFTERTEST: {
                 const Int code = ki[KI_STOPTEST];
-                if (ki[KI_PENDING] != 0) {
-                    // a broken-down cycle whose estimate meets a residual test converged
-                    const bool met = code >= 0 && code != KTEST_USER && kr[KR_TESTVAL] <= kr[KR_TARGET];
-                    ki[KI_STATUS] = met ? KRS_CONVERGED : KRS_BREAKDOWN;
+                if (ki[KI_PENDING] != 0) {  // the cycle broke down
+                    ki[KI_STATUS] = KRS_BREAKDOWN;
                     ph = FINISH;
                     break;
                 }
@@ -345,9 +344,8 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                     st.alpha0 = norm(c1);
                 }
                 kr[KR_TESTVAL] = st.alpha0;
-                if (ki[KI_PENDING] != 0) {
-                    // a broken-down cycle whose true residual meets the target converged
-                    ki[KI_STATUS] = st.alpha0 <= kr[KR_TARGET] ? KRS_CONVERGED : KRS_BREAKDOWN;
+                if (ki[KI_PENDING] != 0) {  // the cycle broke down
+                    ki[KI_STATUS] = KRS_BREAKDOWN;
                     ph = FINISH;
                     break;
                 }

@@ -3,6 +3,7 @@
 // static storage (one run at a time per process and method).
 #pragma once
 
+#include "core/krylov_worksize.h"
 #include "core/records.h"
 
 namespace korvane {
@@ -20,12 +21,6 @@ template <class R> struct GmresState {
     R adjust = 1;  // factor on the target of the inner test
     R nrmb = 0;    // norm of b
 };
-
-// The restart length a run uses for KrylovInts(5) = m: 15 when m <= 1.
-inline Int gmres_restart_length(Int m) { return m <= 1 ? 15 : m; }
-
-// Work length of one method for restart length m (after m <= 1 -> 15).
-Int gmres_worksize(Int n, Int m, bool flexible);
 
 // One call of GMRES (flexible = false: work of n(m+2) + m(m+1)/2 + 3m + 2
 // reals) or flexible GMRES (flexible = true: n(2m+2) + m(m+1)/2 + 3m + 2).

@@ -195,22 +195,6 @@ bool cg_step_length(CgCommonState<R> &st, Int n, Int *KrylovInts, R *KrylovReals
     return false;
 }
 
-template <class R> void cg_breakdown_converged(Int n, Int *KrylovInts, R *KrylovReals, const R *r) {
-    Int *ki = KrylovInts - 1;
-    R *kr = KrylovReals - 1;
-    const Int code = ki[KI_STOPTEST];
-    if (ki[KI_STATUS] != KRS_BREAKDOWN || code < 0 || code == KTEST_USER) return;
-    // test 2 keeps its target from the start; test 3 may have replaced it
-    // by its energy target, so the others take it afresh from norm2(r0)
-    const R target = code == KTEST_RESID_B ? kr[KR_TARGET] : kr[KR_RTOL] * kr[KR_REFNORM] + kr[KR_ATOL];
-    const R resnorm = blas::nrm2(n, r, 1);
-    kr[KR_FLOPS] += R(2) * R(n);
-    if (resnorm <= target) {
-        ki[KI_STATUS] = KRS_CONVERGED;
-        kr[KR_RESNORM] = resnorm;
-    }
-}
-
 template <class R>
 bool cg_test(CgCommonState<R> &st, Int n, Int *KrylovInts, R *KrylovReals, const R *sol, const R *r, const R *p,
              const R *dx) {
@@ -254,7 +238,6 @@ template void bicg_close<double>(Int, Int *, double *, double *, const double *)
                                          const R *, R *);                                                 \
     template void cg_start_target<R>(Int, Int *, R *, const R *, const R *);                              \
     template bool cg_step_length<R>(CgCommonState<R> &, Int, Int *, R *, const R *, const R *);           \
-    template void cg_breakdown_converged<R>(Int, Int *, R *, const R *);                                  \
     template bool cg_test<R>(CgCommonState<R> &, Int, Int *, R *, const R *, const R *, const R *, const R *);
 KORVANE_KRYLOV_STEPS(double)
 KORVANE_KRYLOV_STEPS(float)

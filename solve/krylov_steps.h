@@ -136,13 +136,6 @@ template <class R> void cg_start_target(Int n, Int *KrylovInts, R *KrylovReals, 
 template <class R>
 bool cg_step_length(CgCommonState<R> &st, Int n, Int *KrylovInts, R *KrylovReals, const R *p, const R *q);
 
-// A breakdown (status -3: p^T A p exactly zero) of a run whose residual r
-// already meets the residual target that the tolerances set, rtol norm2(b)
-// + atol for test 2 and rtol norm2(r0) + atol for the other tests of sign
-// >= 0, is the end of a converged run: the status becomes 0. Update-norm
-// tests and the caller's test keep the breakdown.
-template <class R> void cg_breakdown_converged(Int n, Int *KrylovInts, R *KrylovReals, const R *r);
-
 // The stopping test after a step with direction p and accumulated update
 // dx: the caller's answer under test 999, the energy-norm estimate under
 // test 3, else the common test. True when the run ends.

@@ -5,6 +5,7 @@
 #include "solve/pcg.h"
 
 #include "core/blas.h"
+#include "core/krylov_worksize.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -28,7 +29,7 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
     while (ph != DONE) {
         switch (ph) {
             case START: {
-                const Int worksize = 5 * n, defaultstop = KTEST_RESID_R0;
+                const Int worksize = pcg_worksize(n), defaultstop = KTEST_RESID_R0;
                 krylov_start(KrylovInts, KrylovReals, worksize, defaultstop, &st.lp, &st.rp, work);
                 if (ki[KI_STATUS] < 0) return;
                 st.nupos = 1;
@@ -72,7 +73,6 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
             }
             case RESUME3: {  // q holds A p
                 if (cg_step_length(st, n, KrylovInts, KrylovReals, p, q)) {
-                    cg_breakdown_converged(n, KrylovInts, KrylovReals, r);
                     ph = CLOSE;
                     break;
                 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/blas.h"
+#include "core/krylov_worksize.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -34,7 +35,7 @@ void sbcg_run(SbcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
     while (ph != DONE) {
         switch (ph) {
             case START:
-                bicg_begin(n, KrylovInts, KrylovReals, 5 * n, &st.lp, &st.rp, sol, x, P_X, P_Z, work);
+                bicg_begin(n, KrylovInts, KrylovReals, sbcg_worksize(n), &st.lp, &st.rp, sol, x, P_X, P_Z, work);
                 return;
             case R1:  // z = A x0
                 if (bicg_initial_residual(n, KrylovInts, KrylovReals, rhs, z, r, st.lp, P_Z)) return;
@@ -92,7 +93,13 @@ void sbcg_run(SbcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                 st.rho = blas::dot(n, v, 1, r, 1);
                 kr[7] = std::fabs(st.rho);
                 const R arho = kr[7];
-                if (krylov_breakdown(arho, KrylovInts)) return;  // sol keeps x0
+                if (krylov_breakdown(arho, KrylovInts)) {
+                    // No closing step (the rate keeps |rho|), but the iterate
+                    // of the step just made is handed out: it may already be
+                    // the answer (rho vanishes with the residual).
+                    blas::copy(n, x, 1, sol, 1);
+                    return;
+                }
                 st.alpha = st.rho / st.rho_old;  // beta
                 for (Int i = 0; i < n; ++i) p[i] = st.alpha * p[i] + v[i];
                 kr[KR_FLOPS] += R(8) * fn;

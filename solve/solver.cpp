@@ -20,6 +20,8 @@
 #include "solve/krylov.h"
 #include "solve/matvec.h"
 #include "solve/sbcg.h"
+#include "solve/solve_scaling.h"
+#include "solve/solve_status.h"
 #include "solve/sqmr.h"
 
 extern "C" {
@@ -42,14 +44,6 @@ KrylovMethod *method_by_code(Int solvercode) {
     }
 }
 
-// The first level's scaling factor i (0-based), widened to double for a
-// single-precision chain.
-struct Scaling {
-    const double *d = nullptr;
-    const float *f = nullptr;
-    double operator[](Int i) const { return d ? d[i] : static_cast<double>(f[i]); }
-};
-
 double user_seconds() {
     float user = 0, system = 0;
     evaluate_time(&user, &system);
@@ -57,7 +51,7 @@ double user_seconds() {
 }
 
 // a(k) of row i, column j := a(k) * col(j) * row(i), or the inverse.
-void scale_matrix(CsrMatrix &A, const Scaling &row, const Scaling &col, bool undo) {
+void scale_matrix(CsrMatrix &A, const LevelScaling &row, const LevelScaling &col, bool undo) {
     for (Int i = 0; i < A.nr; ++i)
         for (Int k = A.ia[i] - 1; k < A.ia[i + 1] - 1; ++k) {
             const Int j = A.ja[k] - 1;
@@ -66,42 +60,6 @@ void scale_matrix(CsrMatrix &A, const Scaling &row, const Scaling &col, bool und
             else
                 A.a[k] = A.a[k] * col[j] * row[i];
         }
-}
-
-// Right-hand sides and initial guesses whose largest entry lies within
-// 2^+-16 are solved as given; others are multiplied by the power of two
-// that brings that entry to [1, 2). A power of two changes no digit, so the
-// iterates are those of the same system at a scale where squares of the
-// residual (CG's rho^2, the dot products of a single-precision
-// preconditioner) neither overflow nor underflow.
-constexpr int kFreeExponent = 16;
-
-int normalizing_exponent(Int n, const double *rhs, const double *sol) {
-    double big = 0.0;
-    for (Int i = 0; i < n; ++i) big = std::max(big, std::max(std::fabs(rhs[i]), std::fabs(sol[i])));
-    if (!(big > 0.0) || !std::isfinite(big)) return 0;
-    const int e = std::ilogb(big);
-    return std::abs(e) <= kFreeExponent ? 0 : -e;
-}
-
-void scale_by_power_of_two(Int n, double *v, int e) {
-    if (e == 0) return;
-    for (Int i = 0; i < n; ++i) v[i] = std::ldexp(v[i], e);
-}
-
-// norm2(D^-1 (rhs - A sol)) / norm2(D^-1 rhs) for the scaled system
-// (D A D) y = D b: the relative residual norm(b - A x) / norm(b) of the
-// caller's system, whatever power of two the scaled system was brought to.
-// w holds n reals of scratch.
-double true_relative_residual(const CsrMatrix &A, const Scaling &colscal, const double *rhs, const double *sol,
-                              double *w) {
-    const Int n = A.nr;
-    DSYMmatvec(sol, w, A);
-    for (Int i = 0; i < n; ++i) w[i] = (rhs[i] - w[i]) / colscal[i];
-    const double rnorm = blas::nrm2(n, w, 1);
-    for (Int i = 0; i < n; ++i) w[i] = rhs[i] / colscal[i];
-    const double bnorm = blas::nrm2(n, w, 1);
-    return bnorm > 0.0 ? rnorm / bnorm : 0.0;
 }
 
 }  // namespace
@@ -113,15 +71,17 @@ Int solver_precond_length(const LevelRecord *PREC, const FactorParams *param, In
     Int G = 0, H = 0;
     if (amgcode == 1 || amgcode == 2) {
         // nB and the links sit at the same offsets in both record layouts
-        const Int S = PREC->issingle
-                          ? amg_remaining_sum(reinterpret_cast<const SLevelRecord *>(PREC))
-                          : amg_remaining_sum(PREC);
+        const SLevelRecord *single = reinterpret_cast<const SLevelRecord *>(PREC);
+        const Int S = PREC->issingle ? amg_remaining_sum(single) : amg_remaining_sum(PREC);
+        const Int inner = ncoarse >= 0       ? 0
+                          : PREC->issingle ? amg_inner_area(single, m, amgcode)
+                                           : amg_inner_area(PREC, m, amgcode);
         if (amgcode == 1) {
             G = 2 * S;
-            H = ncoarse < 0 ? (2 * m + 6) * S : 0;
+            H = inner;
         } else {
             G = 3 * n + 2 * S;
-            H = ncoarse < 0 ? 2 * n + (2 * m + 8) * S : 0;
+            H = ncoarse < 0 ? 2 * n + inner : 0;
         }
     }
     return 4 * n + std::max(n, G) + H;
@@ -133,7 +93,7 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
     const double t0 = user_seconds();
     const Int n = A->nr;
 
-    Scaling rowscal, colscal;
+    LevelScaling rowscal, colscal;
     if (PREC->issingle) {
         const SLevelRecord *s = reinterpret_cast<const SLevelRecord *>(PREC);
         rowscal.f = s->rowscal;
@@ -150,6 +110,21 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
 
     Int *ki = krylov_ints(param) - 1;
     double *kr = krylov_reals(param) - 1;
+    ki[KI_STATUS] = 0;
+    for (int k = KI_NMATVEC; k <= KI_NRESIDMV; ++k) ki[k] = 0;
+    ki[KI_SPARE] = 0;
+    for (int k = KR_REFNORM; k <= KRYLOV_SLOTS; ++k) kr[k] = 0.0;
+    param->dparam[DP_TRUE_RESIDUAL] = 0.0;
+    param->dparam[DP_ROUNDING_LEVEL] = 0.0;
+
+    // A tolerance outside (0, 1), not a number included, is refused before
+    // anything is touched (atol, 0 in every solve, must then be positive).
+    const double restol = kr[KR_RTOL], atol = kr[KR_ATOL];
+    if (!(restol >= 0.0 && restol < 1.0 && atol >= 0.0 && atol < HUGE_VAL && (restol > 0.0 || atol > 0.0))) {
+        ki[KI_STATUS] = KRS_TOLERANCE;
+        param->niter = 0;
+        return KRS_TOLERANCE;
+    }
 
     // Size the work buffer before anything is scaled, so that a failed
     // allocation leaves A, rhs and sol as given. The recorded size changes
@@ -165,39 +140,29 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
     }
     double *kwork = param->dbuff + precond_len;
 
-    scale_matrix(*A, rowscal, colscal, false);
-    for (Int i = 0; i < n; ++i) {
-        sol[i] = sol[i] / colscal[i];
-        rhs[i] = rhs[i] * colscal[i];
-    }
-    const int e = normalizing_exponent(n, rhs, sol);
-    scale_by_power_of_two(n, rhs, e);
-    scale_by_power_of_two(n, sol, e);
-    param->dparam[DP_TRUE_RESIDUAL] = 0.0;
+    // A x = 0 has the answer x = 0 (A is SPD): no method is run, which
+    // would only break down on the zero residual. The test is on the
+    // caller's b, before any scaling.
+    const bool zero_rhs = std::all_of(rhs, rhs + n, [](double v) { return v == 0.0; });
+    const bool zero_guess = std::all_of(sol, sol + n, [](double v) { return v == 0.0; });
 
-    ki[KI_STATUS] = 0;
-    for (int k = KI_NMATVEC; k <= KI_NRESIDMV; ++k) ki[k] = 0;
-    ki[KI_SPARE] = 0;
-    for (int k = KR_REFNORM; k <= KRYLOV_SLOTS; ++k) kr[k] = 0.0;
+    scale_matrix(*A, rowscal, colscal, false);
+    const int e = solve_vector_exponent(n, rhs, sol, colscal);
+    scale_solve_rhs(n, rhs, colscal, e, false);
+    scale_solve_sol(n, sol, colscal, e, false);
+    if (zero_rhs) std::fill(sol, sol + n, 0.0);
 
     Int nprod = 0;
     double tprod = 0.0;
-    // The level scaling first and the power of two last, so that a caller's
-    // value near the end of the range does not overflow on the way back.
+    // The level scaling and the power of two in one step, so that a
+    // caller's value near the end of the range does not overflow on the way
+    // back.
     auto unscale_vectors = [&](bool with_rhs) {
-        for (Int i = 0; i < n; ++i) sol[i] = sol[i] * colscal[i];
-        scale_by_power_of_two(n, sol, -e);
-        if (with_rhs) {
-            for (Int i = 0; i < n; ++i) rhs[i] = rhs[i] / colscal[i];
-            scale_by_power_of_two(n, rhs, -e);
-        }
+        scale_solve_sol(n, sol, colscal, e, true);
+        if (with_rhs) scale_solve_rhs(n, rhs, colscal, e, true);
     };
 
-    // A x = 0 has the answer x = 0 (A is SPD): no method is run, which
-    // would only break down on the zero residual.
-    const bool zero_rhs = std::all_of(rhs, rhs + n, [](double v) { return v == 0.0; });
-    if (zero_rhs) std::fill(sol, sol + n, 0.0);
-
+    amg_cycle_messages_reset();
     // entry lists of the short-row levels for the many plain sweeps of the run
     FlatFactors flat;
     if (!PREC->issingle && !zero_rhs && runs_plain_solve(param)) flat_factors(PREC, param, &flat);
@@ -210,6 +175,10 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
 
     try {
         KrylovMethod *method = zero_rhs ? nullptr : method_by_code(param->iparam[IP_SOLVERCODE]);
+        // |A| |x0| for the rounding level of the answer (the work is free
+        // until the method starts)
+        const double absx0 =
+            method != nullptr && !zero_guess ? solve_abs_product_norm(*A, colscal, sol, kwork) : 0.0;
         Int nn = n;
         bool running = method != nullptr;
         while (running) {
@@ -247,13 +216,18 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
             }
         }
         if (method == nullptr) ki[KI_STATUS] = 0;
-        // A method that stops on its own estimate (or on a recursively updated
-        // residual) may stop far from the solution, for instance when the
-        // preconditioner is singular: one product checks the answer.
-        if (method != nullptr && ki[KI_STATUS] == KRS_CONVERGED) {
-            const double rel = true_relative_residual(*A, colscal, rhs, sol, kwork);
+        // The method's end, the true residual of its answer (one product)
+        // and the level to which rounding lets that be measured (one
+        // product with |A|) decide the final status.
+        const Int end = ki[KI_STATUS];
+        if (method != nullptr && end != KRS_WORK && end != KRS_TOLERANCE) {
+            double bnorm = 0.0;
+            const double rel = solve_true_residual(*A, colscal, rhs, sol, kwork, &bnorm);
+            const double rounding =
+                solve_rounding_level(solve_abs_product_norm(*A, colscal, sol, kwork), absx0, bnorm);
             param->dparam[DP_TRUE_RESIDUAL] = rel;
-            if (!(rel <= kTrueResidualFactor * kr[KR_RTOL])) ki[KI_STATUS] = KRS_INACCURATE;
+            param->dparam[DP_ROUNDING_LEVEL] = rounding;
+            ki[KI_STATUS] = solve_final_status(end, rel, rounding, restol);
         }
     } catch (...) {
         // leave the caller's data as it was given

@@ -6,11 +6,6 @@
 
 namespace korvane {
 
-// A solve whose Krylov method reports convergence while the true relative
-// residual norm(b - A x) / norm(b) exceeds this many times the tolerance
-// restol ends with KRS_INACCURATE instead (the answer is still returned).
-constexpr double kTrueResidualFactor = 1e4;
-
 // Length of the preconditioner part of dbuff during a solve:
 // 4n + max(n, G) + H (the Krylov work follows it).
 Int solver_precond_length(const LevelRecord *PREC, const FactorParams *param, Int n);
@@ -25,8 +20,9 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
 extern "C" {
 // A: upper triangle with diagonal (scaled in place during the call and
 // restored); rhs scaled and restored; sol: initial guess in, solution out.
-// Returns the final status of the Krylov method (KrylovInts(1)), or
-// KRS_INACCURATE (-11) when the method reported convergence but the true
-// relative residual (then in dparam[DP_TRUE_RESIDUAL]) is far above restol.
+// Returns the final status (also left in KrylovInts(1)): how the Krylov
+// method ended, judged by the true relative residual of its answer
+// (dparam[DP_TRUE_RESIDUAL]) as solve_final_status says; -4 for a restol
+// outside (0, 1) before any work.
 Int DSPDAMGsolver(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *rhs, double *sol);
 }

@@ -2,21 +2,21 @@
 // adjusted target for tau, asks also that the last correction be small, and
 // closes with a check of the true residual that sends the run back to
 // iterating (with a tighter target) when it fails. An x0 with a zero
-// residual ends the run at once; a breakdown is judged by the true residual
-// of the iterate, so that a run stopped by an exact solution succeeds.
+// residual ends the run at once.
 #include "solve/sqmr.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/blas.h"
+#include "core/krylov_worksize.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
 namespace korvane {
 namespace {
 
-enum Phase { START, R1, R2, R3, R4, R5, R6, CONTINUE, R7, R8, CLOSE, R9, DONE };
+enum Phase { START, R1, R2, R3, R4, R5, R6, CONTINUE, R7, R8, CLOSE, DONE };
 
 }  // namespace
 
@@ -41,15 +41,14 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
         return kr[KR_TESTVAL];
     };
 
-    const Phase resume[] = {START, R1, R2, R3, R4, R5, R6, R7, R8, R9};
-    Phase ph = resume[krylov_resume_point(KrylovInts, 9)];
+    const Phase resume[] = {START, R1, R2, R3, R4, R5, R6, R7, R8};
+    Phase ph = resume[krylov_resume_point(KrylovInts, 8)];
 
     while (ph != DONE) {
         switch (ph) {
             case START:
                 st.adjust = R(1);
-                st.checked = false;
-                bicg_begin(n, KrylovInts, KrylovReals, 6 * n, &st.lp, &st.rp, sol, x, P_X, P_T, work);
+                bicg_begin(n, KrylovInts, KrylovReals, sqmr_worksize(n), &st.lp, &st.rp, sol, x, P_X, P_T, work);
                 return;
             case R1: {  // t = A x0
                 const bool asked = bicg_initial_residual(n, KrylovInts, KrylovReals, rhs, t, r, st.lp, P_T);
@@ -75,7 +74,6 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                 break;
             case R3: {
                 const R nr0 = bicg_reference(n, KrylovReals, p, r, st.rho);
-                st.nrmr0 = nr0;
                 kr[KR_RESNORM] = st.tau;
                 if (nr0 != R(0)) st.adjust = R(0.5) * st.tau / nr0;
                 if (ki[KI_STOPTEST] == KTEST_ENERGY) st.delaycount = 1;
@@ -175,15 +173,6 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
             case CLOSE:
                 // an update-norm test is judged on its own test value
                 bicg_status(KrylovInts, KrylovReals, ki[KI_STOPTEST] < 0 ? kr[KR_TESTVAL] : kr[KR_RESNORM]);
-                if (ki[KI_STATUS] == KRS_BREAKDOWN && ki[KI_STOPTEST] != KTEST_USER) {
-                    // A divisor is exactly zero. The iterate may solve the
-                    // system already (an exact preconditioner, or a recursion
-                    // run out far below the attainable residual): one more
-                    // product, not counted, judges it by its true residual.
-                    // The caller's own test (999) gives no target for that.
-                    krylov_request(KrylovInts, KRQ_MATVEC, P_X, P_TT, 9);
-                    return;
-                }
                 if (ki[KI_STATUS] < 0) {
                     blas::copy(n, x, 1, sol, 1);
                     ph = DONE;
@@ -208,36 +197,18 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                     }
                     // the true residual misses the target
                     if (!limit_reached() && kr[KR_RESNORM] > kr[KR_TARGET]) {
-                        st.checked = true;
                         ph = CONTINUE;  // iterate on with the tighter target
                         break;
                     }
-                    // below the limit only tau = 0 meets the tightened target:
-                    // the recursion has run out and x stands
+                    // The check failed and the run cannot go on: at the limit,
+                    // or (below it only tau = 0 meets the tightened target) with
+                    // a recursion that has run out, which the next step would
+                    // divide by. Not a met test: the true residual of x judges it.
                     ki[KI_STATUS] = limit_reached()            ? KRS_MAXIT
-                                    : kr[KR_RESNORM] == R(0) ? KRS_CONVERGED
+                                    : kr[KR_RESNORM] == R(0) ? KRS_BREAKDOWN
                                                              : KRS_NOCRITERION;
                 }
                 // other codes: the check reports the true residual and ends the run
-                blas::copy(n, x, 1, sol, 1);
-                ph = DONE;
-                break;
-            }
-            case R9: {  // tt = A x after a breakdown
-                const R res = true_residual();
-                const Int code = ki[KI_STOPTEST];
-                R target;
-                if (code == KTEST_ENERGY) {
-                    st.nrmx = blas::nrm2(n, x, 1);
-                    target = test3_bound();
-                } else {
-                    target = kr[KR_RTOL] * (code == 2 || code == -2 ? st.nrmb : st.nrmr0) + kr[KR_ATOL];
-                }
-                // Under test 3 a run that has met its test and gone back after
-                // a failed closing check only refines an accepted iterate: as
-                // when tau reaches 0, the breakdown ends it with that iterate.
-                const bool met = res <= target || (code == KTEST_ENERGY && st.checked && std::isfinite(res));
-                ki[KI_STATUS] = met ? KRS_CONVERGED : KRS_BREAKDOWN;
                 blas::copy(n, x, 1, sol, 1);
                 ph = DONE;
                 break;

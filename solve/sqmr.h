@@ -19,10 +19,8 @@ template <class R> struct SqmrState {
     R nrmb = 0;     // norm of b
     R nrmx = 0;     // cached norm of x (test 3)
     R nrmd = 0;     // norm of the last correction (test 3)
-    R nrmr0 = 0;    // norm of the initial residual
     Int delaycount = 1;
     bool lp = false, rp = false;
-    bool checked = false;  // test 3 was met and a closing check sent the run back
 };
 
 // One call; work of 6n reals: r, p, t, tt, x, d.

@@ -9,19 +9,41 @@
 %   Only the lower triangle of A is read (A is taken as symmetric); a
 %   matrix with entries above its diagonal only draws a warning.
 %
-%   Stopping test, with the relative tolerance options.restol:
+%   The solver works on the scaled system D*A*D y = D*b, x = D*y, with D
+%   the diagonal scaling of PREC's first level. Stopping test of each
+%   method, with the relative tolerance options.restol (which must lie
+%   between 0 and 1; any other value, NaN included, is refused):
 %     "cg", "fcg"      an estimate of the error in the energy norm,
 %                      |x - x*|_A <= restol |x*|_A, from the decrease over
 %                      the last four steps (at least four steps are taken)
 %     "gmres", "fgmres", "sqmr"
-%                      the relative residual norm(b - A*x)/norm(b) <= restol,
-%                      checked with the true residual
-%     "bcg", "sbcg"    the relative residual of the recursively updated
-%                      residual
-%   After a method reports convergence the true relative residual is
-%   computed once; on nearly singular systems it can end above restol, and
-%   where it ends far above (10^4 times) a warning says so. A zero b gives
-%   x = 0 at once; an x0 that solves the system is returned at once.
+%                      the true residual of the scaled system,
+%                      norm(D*(b - A*x)) <= restol*norm(D*b)
+%     "bcg", "sbcg"    the same, with the recursively updated residual
+%   Whatever ended the iteration, the true relative residual
+%   rel = norm(b - A*x)/norm(b) of the answer is then computed once and
+%   decides the outcome, by the same rule for every method (rel counts as
+%   at least the rounding level below, under which it cannot be measured):
+%     no message     rel <= restol, or the method met its test and
+%                    rel <= 1e4*restol. That margin is what the tests
+%                    allow: an energy-norm error of restol can mean a
+%                    relative residual of up to sqrt(cond(A))*restol, and
+%                    the residual of the scaled system one of up to
+%                    max(D)/min(D) times restol.
+%     a warning      (x is returned) the iteration limit; rel at the level
+%                    that rounding allows (about eps*norm(|A|*|x|)/norm(b),
+%                    eps times the condition number of A for a small x0)
+%                    after a breakdown, a stagnation or the limit, as when
+%                    restol is below the attainable accuracy; rel far above
+%                    restol (1e4 times) after a met test, as with a
+%                    singular preconditioner or a badly scaled system.
+%     an error       a breakdown (a quantity the method divides by is
+%                    exactly zero) away from the solution, and every other
+%                    failure; the message names the code and its meaning.
+%   A zero b gives x = 0 at once; an x0 that solves the system is returned
+%   at once. b and x0 at extreme scales are solved as the same system
+%   brought near 1 by a power of two, unless x0 is so much larger than b
+%   that b would lose digits.
 %
 %   Inputs:   A        the sparse SPD matrix that PREC was built from
 %             PREC     preconditioner struct from DSPDkorvanefactor
@@ -43,13 +65,9 @@
 %   residual update; k < 0 solves it by flexible CG with at most 1 - k
 %   products; 0 makes no coarse correction at all, so that the
 %   preconditioner of "amli", and of "mg" with presmoother "ilu", is
-%   singular and the solve stops far from the solution with a warning),
-%   npresmoothing, npostmoothing, presmoother, damping, contraction.
-%
-%   An iteration limit ends with a warning and returns the last iterate; a
-%   breakdown (a quantity the method divides by is exactly zero away from
-%   the solution) and every other failure end with an error that names the
-%   code and what it means.
+%   singular: the solve then stops far from the solution, and its warning
+%   or error names that cause), npresmoothing, npostmoothing, presmoother,
+%   damping, contraction.
 %
 %   Example:
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));

@@ -105,8 +105,10 @@ for cycle = {struct('amg', 'amli', 'ncoarse', 0), struct('amg', 'mg', 'presmooth
   out = evalc('[x, e] = DSPDkorvanesolver(A, P, o, b, zeros(n, 1));');
   rel = norm(b - A * x) / norm(b);
   assert(rel > 0.1, 'a zero coarse part: relative residual %g', rel);
-  want = sprintf('true relative residual\nnorm(b - A*x)/norm(b) = %.2e is far above', rel);
-  assert(~isempty(strfind(out, '!!! KORVANE Warning !!!')) && ~isempty(strfind(out, want)), 'warning: %s', out);
+  want = sprintf('the true relative residual norm(b - A*x)/norm(b) = %.2e is far above', rel);
+  cause = sprintf('With `options.ncoarse'' = 0 the "%s" cycle makes no coarse correction', cycle{1}.amg);
+  assert(~isempty(strfind(out, '!!! KORVANE Warning !!!')) && ~isempty(strfind(out, want)) ...
+         && ~isempty(strfind(out, cause)), 'warning: %s', out);
   assert(isfield(e, 'niter') && e.niter > 0);
   % with coarse corrections the same cycle converges without a word
   o.ncoarse = 1;

@@ -11,6 +11,7 @@
 #include "solve/krylov.h"
 #include "solve/matvec.h"
 #include "solve/smoothers.h"
+#include "solve/solve_status.h"
 #include "solve/solver.h"
 #include "test_cycles_fixture.h"
 #include "test_factor_driver_fixture.h"

@@ -6,6 +6,7 @@
 // repeated corrections or smoothing make a visible difference.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -83,19 +84,23 @@ template <class R> void set_cycle_options(CycleChain<R> &cc, const CycleOptions 
 
 // Work length of one application as the callers must size it:
 // plain 2n; AMLI n + 2g (+ inner areas); multigrid 2n + 2(g + n) (+ inner
-// areas), g = sum over all levels of n - J(l).
+// areas), g = sum over all levels of n - J(l). The inner area of a coarse
+// system of order mc is the flexible CG's work, (2 nrestart + 5) mc plus
+// room for its nrestart + 1 values p^T A p (one column when mc > nrestart),
+// and in the multigrid cycle 2 mc more.
 template <class R> Int stated_work_length(const LevelRecordT<R> *first, const FactorParamsT<R> &p) {
     const Int n = first->n, amg = p.iparam[IP_AMGCODE], nr = p.iparam[IP_KRYLOV + KI_RESTART];
     const bool inner = p.iparam[IP_NCOARSE] < 0;
-    Int J = 0, g = 0, g_inner = 0;
+    Int J = 0, g = 0, area = 0;
     const LevelRecordT<R> *r = first;
     for (Int l = 1; l <= first->nlev; ++l, r = r->next) {
         J += r->nB;
-        g += n - J;
-        if (l < first->nlev) g_inner += n - J;
+        const Int mc = n - J;
+        g += mc;
+        if (l < first->nlev && mc > 0) area += (2 * nr + 5) * mc + std::max(mc, nr + 1) + (amg == 2 ? 2 * mc : 0);
     }
-    if (amg == 1) return n + 2 * g + (inner ? (2 * nr + 6) * g_inner : 0);
-    if (amg == 2) return 2 * n + 2 * (g + n) + (inner ? (2 * nr + 8) * g_inner : 0);
+    if (amg == 1) return n + 2 * g + (inner ? area : 0);
+    if (amg == 2) return 2 * n + 2 * (g + n) + (inner ? area : 0);
     return 2 * n;
 }
 

@@ -181,7 +181,7 @@ TEST(CycleSmoothers, IluStepSolvesTheLeadingBlockAndClearsTheRest) {
     }
 }
 
-TEST(CycleSmoothers, IluWithoutCutRowsRefusesAtEveryApplication) {
+TEST(CycleSmoothers, IluWithoutCutRowsRefusesEveryApplicationAndSaysSoOnce) {
     CycleChain<double> cc;
     build_cycle_chain(cc, cycle_test_matrix(12, 4), cycle_chain_cases()[3].plans, false, 1.3, 1.1);
     CycleOptions o;
@@ -194,11 +194,15 @@ TEST(CycleSmoothers, IluWithoutCutRowsRefusesAtEveryApplication) {
     const std::string msg =
         "Error! Multigrid AMG solver. For ILU smoother option the switch `COARSE_REDUCE' must be set before "
         "factorizing the matrix\n";
-    for (int call = 0; call < 2; ++call) {
+    // every application leaves its input; the message comes once until the
+    // reset that starts the next solve
+    amg_cycle_messages_reset();
+    for (int call = 0; call < 3; ++call) {
+        if (call == 2) amg_cycle_messages_reset();
         ::testing::internal::CaptureStdout();
         bool guard = false;
         const std::vector<double> x = apply_cycle(cc, b, &guard);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), msg) << call;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), call == 1 ? "" : msg) << call;
         EXPECT_EQ(x, b);
         EXPECT_TRUE(guard);
     }

@@ -15,12 +15,15 @@ using namespace korvane::test;
 namespace {
 
 struct WorkCase {
-    Int amgcode, ncoarse, npre, smoother;
+    Int amgcode, ncoarse, npre, smoother, nrestart;
 };
 
+// nrestart 30: every coarse system is shorter than the window of the inner
+// flexible CG, whose values p^T A p then need more than a column
 const WorkCase kWorkCases[] = {
-    {1, 2, 0, 1}, {1, 0, 0, 1}, {1, -2, 0, 1}, {1, -1, 0, 1}, {1, 3, 0, 1},
-    {2, 2, 1, 1}, {2, 0, 2, 2}, {2, -2, 1, 1}, {2, -3, 2, 3}, {2, 1, 1, 4}, {2, 2, 2, 5},
+    {1, 2, 0, 1, 3},  {1, 0, 0, 1, 3},  {1, -2, 0, 1, 3},  {1, -1, 0, 1, 3},  {1, 3, 0, 1, 3},  {1, -1, 0, 1, 30},
+    {2, 2, 1, 1, 3},  {2, 0, 2, 2, 3},  {2, -2, 1, 1, 3},  {2, -3, 2, 3, 3},  {2, 1, 1, 4, 3},  {2, 2, 2, 5, 3},
+    {2, -2, 1, 1, 30},
 };
 
 // (chain case, COARSE_REDUCE, work case)
@@ -37,7 +40,7 @@ TEST_P(CycleWork, GuardUntouchedAndResultRepeatable) {
     o.ncoarse = wc.ncoarse;
     o.npre = wc.npre;
     o.smoother = wc.smoother;
-    o.nrestart = 3;
+    o.nrestart = wc.nrestart;
     set_cycle_options(cc, o);
     const std::vector<double> b = cyc_rhs(cs.n);
     const std::vector<std::vector<Int>> jlu = cc.ch.jlu;
@@ -78,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Chains, CycleWork,
                              s += w.amgcode == 1 ? "_amli" : "_mg";
                              s += "_nc" + std::string(w.ncoarse < 0 ? "m" : "") + std::to_string(w.ncoarse < 0 ? -w.ncoarse : w.ncoarse);
                              s += "_pre" + std::to_string(w.npre) + "_sm" + std::to_string(w.smoother);
+                             if (w.nrestart != 3) s += "_m" + std::to_string(w.nrestart);
                              return s;
                          });
 

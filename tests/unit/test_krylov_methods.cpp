@@ -172,6 +172,36 @@ TEST(KrylovMethods, IterationLimitAndExactStart) {
     }
 }
 
+// Systems of order 1 to 4 with restart / window lengths of 2, n and 30:
+// every method solves them in work of exactly the length it states (the
+// flexible CG's m+1 values p^T A p then outgrow a column once it makes more
+// than n steps; an overrun shows under the sanitizer build).
+TEST(KrylovMethods, SmallSystemsInExactlyTheStatedWork) {
+    for (Int n = 1; n <= 4; ++n) {
+        Matrix A{Dense(n)};
+        for (Int i = 0; i < n; ++i) {
+            A.d(i, i) = 3;
+            if (i + 1 < n) A.d(i, i + 1) = A.d(i + 1, i) = -1;
+        }
+        const Vec b = random_vec(n, 40 + static_cast<unsigned>(n));
+        for (const MethodCase &mc : all_methods())
+            for (Int m : {Int(2), n, Int(30)})
+                for (Int test : {1, 3}) {  // test 3 goes on for 4 steps at least
+                SCOPED_TRACE(mc.name + " n " + std::to_string(n) + " m " + std::to_string(m) + " test " +
+                             std::to_string(test));
+                Ctl c = control(0, test, 1e-12, 100, m);
+                Vec work(static_cast<size_t>(mc.need(n, m))), x(static_cast<size_t>(n), 0.0);
+                c.ki[KI_WORKLEN] = static_cast<Int>(work.size());
+                const Trace t = drive(mc.fn, n, b, x, c, work, ops(A.op(), A.opt()));
+                // n steps reach the solution; the GMRES pair may end its
+                // cycle on an invariant space, the others may then meet a
+                // zero divisor with the solution in hand
+                EXPECT_TRUE(t.status == 0 || t.status == -3) << t.status;
+                EXPECT_LE(norm(A.residual(b, x)), 1e-12 * norm(b));
+            }
+    }
+}
+
 TEST(KrylovMethods, BreakdownOnIndefiniteSystem) {
     // A = diag(1, -1), b = (1, 1), x0 = 0: the first direction has p^T A p = 0
     Matrix A{Dense(2)};
@@ -188,8 +218,7 @@ TEST(KrylovMethods, BreakdownOnIndefiniteSystem) {
             if (mc.name == "gmres" || mc.name == "fgmres") {
                 // GMRES minimises the residual instead: two steps span the space
                 // and the solve is exact (the second new vector is zero up to
-                // rounding; where it is exactly zero the breakdown ends a
-                // converged run)
+                // rounding; where it is exactly zero the space is invariant)
                 EXPECT_EQ(t.status, 0);
                 EXPECT_NEAR(x[0], 1, 1e-14);
                 EXPECT_NEAR(x[1], -1, 1e-14);
@@ -201,7 +230,7 @@ TEST(KrylovMethods, BreakdownOnIndefiniteSystem) {
     }
 }
 
-TEST(KrylovMethods, GmresOnIdentityConvergesAtTheBreakdown) {
+TEST(KrylovMethods, GmresOnIdentityEndsAtTheInvariantSpace) {
     // b of norm 4: v1 = b / 4 is exact, so A v1 - (v1.v1) v1 is exactly 0
     const Int n = 4;
     const Vec b = {2, 2, 2, 2};
@@ -213,10 +242,11 @@ TEST(KrylovMethods, GmresOnIdentityConvergesAtTheBreakdown) {
         Vec work(static_cast<size_t>(mc.need(n, 4))), x(static_cast<size_t>(n), 0.0);
         c.ki[KI_WORKLEN] = static_cast<Int>(work.size());
         const Trace t = drive(mc.fn, n, b, x, c, work, ops(copy));
-        // the Krylov space is invariant after one step and x is exact: the
-        // breakdown of the orthogonalisation ends a converged run
+        // the Krylov space is invariant after one step (the new vector
+        // orthogonalises to exactly zero) and x is exact: the cycle ends
+        // there and its estimate meets the test, which is no error
         EXPECT_EQ(t.status, 0);
-        EXPECT_EQ(c.ki[KI_PENDING], -3);
+        EXPECT_EQ(c.ki[KI_PENDING], 0);
         EXPECT_EQ(x, b);
     }
 }

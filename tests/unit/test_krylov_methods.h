@@ -253,18 +253,17 @@ struct FcgNoSave {
 
 inline std::vector<MethodCase> all_methods() {
     auto gm = [](bool flex) {
-        return [flex](Int n, Int m) { return korvane::gmres_worksize(n, m <= 1 ? 15 : m, flex); };
+        return [flex](Int n, Int m) { return korvane::gmres_worksize(n, korvane::gmres_restart_length(m), flex); };
     };
     return {
-        {"pcg", dpcg_, [](Int n, Int) { return 5 * n; }, true, true},
-        {"fcg", dfpcg_, [](Int n, Int m) { return (2 * std::max<Int>(m, 0) + 6) * n; }, true, true},
-        {"fcgnosave", FcgNoSave().method(), [](Int n, Int m) { return (2 * std::max<Int>(m, 0) + 6) * n; }, true,
-         true},
+        {"pcg", dpcg_, [](Int n, Int) { return korvane::pcg_worksize(n); }, true, true},
+        {"fcg", dfpcg_, korvane::fcg_worksize, true, true},
+        {"fcgnosave", FcgNoSave().method(), korvane::fcg_worksize, true, true},
         {"gmres", dgmres_, gm(false), false, false},
         {"fgmres", dfgmres_, gm(true), false, false},
-        {"bcg", dbcg_, [](Int n, Int) { return 7 * n; }, false, false},
-        {"sbcg", dsymbcg_, [](Int n, Int) { return 5 * n; }, true, false},
-        {"sqmr", dsymqmr_, [](Int n, Int) { return 6 * n; }, true, false},
+        {"bcg", dbcg_, [](Int n, Int) { return korvane::bcg_worksize(n); }, false, false},
+        {"sbcg", dsymbcg_, [](Int n, Int) { return korvane::sbcg_worksize(n); }, true, false},
+        {"sqmr", dsymqmr_, [](Int n, Int) { return korvane::sqmr_worksize(n); }, true, false},
     };
 }
 

@@ -2,6 +2,10 @@
 // the system, a first step that solves it exactly, a divisor that vanishes
 // away from the solution, and a nearly singular system whose true residual
 // stays above the target while the recursion runs on until it underflows.
+// The method reports how its run ended; whether an answer reached by a
+// breakdown is good enough is the solve driver's judgement.
+#include <algorithm>
+
 #include "test_krylov_methods.h"
 
 using namespace korvane;
@@ -11,8 +15,7 @@ namespace {
 
 struct SqmrRun {
     Trace t;
-    Int checks = 0;     // closing checks (resume point 8)
-    Int bdchecks = 0;   // products that judge an iterate after a breakdown (resume point 9)
+    Int checks = 0;  // closing checks (resume point 8)
 };
 
 SqmrRun run_sqmr(Int n, const Vec &b, Vec &x, Ctl &c, Answers a) {
@@ -22,7 +25,6 @@ SqmrRun run_sqmr(Int n, const Vec &b, Vec &x, Ctl &c, Answers a) {
     a.observe = [&run](Ctl &ctl) {
         if (ctl.ki[KI_STATUS] != KRQ_MATVEC) return;
         run.checks += ctl.ki[KI_RESUME] == 8;
-        run.bdchecks += ctl.ki[KI_RESUME] == 9;
     };
     run.t = drive(Method(dsymqmr_), n, b, x, c, work, a);
     return run;
@@ -44,9 +46,10 @@ const Int kCodes[] = {3, 1, 2, -1, -2};
 
 }  // namespace
 
-// The first step lands on the solution with a residual of exactly zero, so
-// the next rho is zero: the iterate passes the check of its true residual.
-// (Under test 3 the correction test still compares with norm2(x0) = 0.)
+// The first step lands on the solution with a residual of exactly zero. The
+// residual tests stop on r = 0 and pass their closing check; test 3 and the
+// update tests go on and meet rho = 0 (under test 3 the correction test
+// still compares with norm2(x0) = 0): a breakdown, with the solution in sol.
 TEST(KrylovSqmr, ExactPreconditionerEndsWithTheSolution) {
     Matrix I6{Dense(6)};
     for (Int i = 0; i < 6; ++i) I6.d(i, i) = 1;
@@ -77,14 +80,14 @@ TEST(KrylovSqmr, ExactPreconditionerEndsWithTheSolution) {
                 Ctl c = control(side, code, 1e-8, 100);
                 Vec x(static_cast<size_t>(n), 0.0);
                 const SqmrRun r = run_sqmr(n, cs.b, x, c, ops(cs.A->op(), nullptr, cs.M, nullptr, cs.M));
-                EXPECT_EQ(r.t.status, 0);
+                const bool residual_test = code == 1 || code == 2;
+                EXPECT_EQ(r.t.status, residual_test ? 0 : -3);
                 EXPECT_EQ(x, xstar);
-                EXPECT_EQ(c.kr[KR_TESTVAL], 0.0);
+                if (residual_test) {
+                    EXPECT_EQ(c.kr[KR_TESTVAL], 0.0);
+                }
                 EXPECT_EQ(c.ki[KI_NMATVEC], 2);
-                // the residual tests stop on r = 0 and close with their check;
-                // test 3 and the update tests meet rho = 0 and judge x then
-                EXPECT_EQ(r.checks, code == 1 || code == 2 ? 1 : 0);
-                EXPECT_EQ(r.bdchecks, code == 1 || code == 2 ? 0 : 1);
+                EXPECT_EQ(r.checks, residual_test ? 1 : 0);
             }
     }
 }
@@ -116,7 +119,7 @@ TEST(KrylovSqmr, ZeroInitialResidualReturnsTheGuess) {
 }
 
 // A = diag(1, -1), b = (1, 1), x0 = 0: p.A p = 0 at the first step, far from
-// the solution. The iterate is judged and the breakdown stays.
+// the solution: a breakdown, with no product after it.
 TEST(KrylovSqmr, BreakdownAwayFromTheSolutionStays) {
     Matrix A{Dense(2)};
     A.d(0, 0) = 1;
@@ -131,23 +134,15 @@ TEST(KrylovSqmr, BreakdownAwayFromTheSolutionStays) {
             EXPECT_EQ(r.t.status, -3);
             EXPECT_EQ(x, Vec({0, 0}));
             EXPECT_EQ(c.ki[KI_NMATVEC], 2);
-            EXPECT_EQ(r.bdchecks, 1);
-            EXPECT_DOUBLE_EQ(c.kr[KR_TESTVAL], std::sqrt(2.0));
+            EXPECT_EQ(std::count(r.t.requests.begin(), r.t.requests.end(), Int(KRQ_MATVEC)), 2);
         }
-    {  // under the caller's test nothing is judged for it
-        Ctl c = control(0, 999, 1e-8, 100);
-        Vec x = {0, 0};
-        const SqmrRun r = run_sqmr(2, b, x, c, ops(A.op()));
-        EXPECT_EQ(r.t.status, -3);
-        EXPECT_EQ(r.bdchecks, 0);
-    }
 }
 
 // A shifted grid Laplacian (smallest eigenvalue 4e-10): the true residual of
 // the iterates levels off above rtol norm2(b), so closing check after closing
 // check fails and sends the run back, tau and the recursive residual shrink
-// on until a divisor underflows to zero. The run had met its test; the
-// breakdown ends it with the iterate, whose residual is that of CG here.
+// on until a divisor underflows to zero. The breakdown ends the run with the
+// iterate, whose residual is that of CG here.
 TEST(KrylovSqmr, UnderflowAfterFailedClosingChecksEndsTheRun) {
     const Matrix A = shifted_grid_laplacian(12, 4e-10);
     const Lower M = ic0(A);
@@ -158,13 +153,11 @@ TEST(KrylovSqmr, UnderflowAfterFailedClosingChecksEndsTheRun) {
     Vec x(static_cast<size_t>(n), 0.0);
     const SqmrRun r = run_sqmr(n, b, x, c, ops(A.op(), nullptr, nullptr, nullptr, M.op_llt()));
     const double res = norm(A.residual(b, x));
-    EXPECT_EQ(r.t.status, 0);
+    EXPECT_EQ(r.t.status, -3);
     EXPECT_GT(r.checks, 10);
-    EXPECT_EQ(r.bdchecks, 1);
     EXPECT_GT(res, rtol * norm(b));  // not reachable here
     EXPECT_LT(res, 1e-6 * norm(b));
-    EXPECT_NEAR(c.kr[KR_TESTVAL], res, 1e-3 * res);
-    // a breakdown before the test was ever met is judged by the residual alone
+    // a breakdown before the test was ever met
     Ctl c2 = control(2, 3, rtol, 0);
     Vec x2(static_cast<size_t>(n), 0.0);
     Answers a = ops(A.op(), nullptr, nullptr, nullptr, M.op_llt());
@@ -177,13 +170,13 @@ TEST(KrylovSqmr, UnderflowAfterFailedClosingChecksEndsTheRun) {
     const SqmrRun r2 = run_sqmr(n, b, x2, c2, a);
     EXPECT_EQ(r2.t.status, -3);
     EXPECT_EQ(r2.checks, 0);
-    EXPECT_EQ(r2.bdchecks, 1);
 }
 
-// Test 3 with tau = 0 and a closing check that fails: the tightened target is
-// 0, which tau meets, so the iterate stands (rtol 0.9, x0 = (1.5, 0) for
-// b = (1, 0): one exact step whose correction passes against norm2(x0)).
-TEST(KrylovSqmr, ZeroTauStandsAfterAFailedCheck) {
+// Test 3 with tau = 0 and a closing check that fails: the recursion has run
+// out (the next step would divide by tau), so the run ends as a breakdown
+// with its iterate in sol (rtol 0.9, x0 = (1.5, 0) for b = (1, 0): one exact
+// step whose correction passes against norm2(x0)).
+TEST(KrylovSqmr, ZeroTauAfterAFailedCheckIsABreakdown) {
     Matrix A{Dense(2)};
     A.d(0, 0) = A.d(1, 1) = 1;
     const Vec b = {1, 0};
@@ -195,7 +188,7 @@ TEST(KrylovSqmr, ZeroTauStandsAfterAFailedCheck) {
         if (c.ki[KI_RESUME] == 8) yv[0] -= 2;  // the check sees a residual of 2
     };
     const SqmrRun r = run_sqmr(2, b, x, c, a);
-    EXPECT_EQ(r.t.status, 0);
+    EXPECT_EQ(r.t.status, -3);
     EXPECT_EQ(r.checks, 1);
     EXPECT_EQ(c.kr[KR_RESNORM], 0.0);
     EXPECT_EQ(c.kr[KR_TESTVAL], 2.0);

@@ -367,7 +367,7 @@ TEST(ParamsDecode, SolverWorkSizes) {
         {"sbcg", "sbcg", 2, 250},
         {"bcg", "bcg", 3, 350},
         {"sqmr", "sqmr", 4, 300},
-        {"gmres", "gmres", 8, 53 * 9 + 28},
+        {"gmres", "gmres", 8, 50 * 9 + 28 + 21 + 2},
         {"fgmres", "fgmres", 9, 2 * 50 * 8 + 28 + 21 + 2},
         {"fcg", "fcg", 21, 20 * 50},
         {"cg", "cg", 1, 250},
@@ -386,6 +386,13 @@ TEST(ParamsDecode, SolverWorkSizes) {
         EXPECT_EQ(p.iparam[23], c.work) << c.solver;
         EXPECT_EQ(p.iparam[24], B);
     }
+    // the flexible CG's B+1 values p^T A p need more than a column when n <= B
+    FactorParams p;
+    DSPDAMGinit(order<double>(3), &p);
+    p.nrestart = B;
+    p.solver = "fcg";
+    DSPDAMGsetupparameters(order<double>(3), &p, 1);
+    EXPECT_EQ(p.iparam[23], (2 * B + 5) * 3 + B + 1);
 }
 
 TEST(ParamsDecode, SolverSideCopiesAndSmoothers) {

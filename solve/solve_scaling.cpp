@@ -1,0 +1,66 @@
+// Power-of-two scaling of the right-hand side and the initial guess of a
+// solve (see solve_scaling.h).
+#include "solve/solve_scaling.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace korvane {
+namespace {
+
+constexpr int kFreeExponent = 16;
+// The largest entry of the scaled b stays at least 2^-(1022 - 53).
+constexpr int kLowestRhsExponent = -969;
+
+// c = 2^k: true and k; false for a factor that is not a power of two.
+bool power_of_two_exponent(double c, int *k) {
+    if (!(c > 0.0) || !std::isfinite(c)) return false;
+    int e = 0;
+    if (std::frexp(c, &e) != 0.5) return false;
+    *k = e - 1;
+    return true;
+}
+
+// v 2^e c^sign (sign +1 or -1) with a single rounding when c is a power of
+// two (as the level scalings are); otherwise multiplied or divided first.
+double scaled_entry(double v, double c, int sign, int e) {
+    int k = 0;
+    if (power_of_two_exponent(c, &k)) return std::ldexp(v, e + sign * k);
+    return std::ldexp(sign > 0 ? v * c : v / c, e);
+}
+
+// Binary exponent of v c^sign, v nonzero and finite.
+int scaled_exponent(double v, double c, int sign) {
+    int k = 0;
+    if (power_of_two_exponent(c, &k)) return std::ilogb(v) + sign * k;
+    return std::ilogb(sign > 0 ? v * c : v / c);
+}
+
+}  // namespace
+
+int solve_vector_exponent(Int n, const double *rhs, const double *sol, const LevelScaling &colscal) {
+    int eb = INT_MIN, ex = INT_MIN;  // largest exponents of D b and D^-1 x0
+    for (Int i = 0; i < n; ++i) {
+        if (!std::isfinite(rhs[i]) || !std::isfinite(sol[i])) return 0;
+        if (rhs[i] != 0.0) eb = std::max(eb, scaled_exponent(rhs[i], colscal[i], 1));
+        if (sol[i] != 0.0) ex = std::max(ex, scaled_exponent(sol[i], colscal[i], -1));
+    }
+    const int top = std::max(eb, ex);
+    if (top == INT_MIN || std::abs(top) <= kFreeExponent) return 0;
+    int e = -top;
+    // b tiny against x0: scale b down no further than its lowest exponent
+    if (eb != INT_MIN && e < 0 && e < kLowestRhsExponent - eb) e = std::min(0, kLowestRhsExponent - eb);
+    return e;
+}
+
+void scale_solve_rhs(Int n, double *rhs, const LevelScaling &colscal, int e, bool undo) {
+    for (Int i = 0; i < n; ++i) rhs[i] = scaled_entry(rhs[i], colscal[i], undo ? -1 : 1, undo ? -e : e);
+}
+
+void scale_solve_sol(Int n, double *sol, const LevelScaling &colscal, int e, bool undo) {
+    for (Int i = 0; i < n; ++i) sol[i] = scaled_entry(sol[i], colscal[i], undo ? 1 : -1, undo ? -e : e);
+}
+
+}  // namespace korvane
