@@ -9,7 +9,6 @@
 
 #include "core/blas.h"
 #include "solve/krylov.h"
-#include "solve/matvec.h"
 
 namespace korvane {
 
@@ -27,27 +26,51 @@ Int solve_final_status(Int end, double rel, double rounding, double restol) {
     return end;
 }
 
-double solve_true_residual(const CsrMatrix &A, const LevelScaling &colscal, const double *rhs, const double *sol,
-                           double *w, double *bnorm) {
+namespace {
+
+// ay := A y (unless ay is null) and absy := |A| |y| in one sweep of the
+// upper triangle, each stored off-diagonal entry standing for its mirror too.
+void product_sweep(const CsrMatrix &A, const double *y, double *ay, double *absy) {
     const Int n = A.nr;
-    DSYMmatvec(sol, w, A);
-    for (Int i = 0; i < n; ++i) w[i] = (rhs[i] - w[i]) / colscal[i];
-    const double rnorm = blas::nrm2(n, w, 1);
-    for (Int i = 0; i < n; ++i) w[i] = rhs[i] / colscal[i];
-    *bnorm = blas::nrm2(n, w, 1);
-    return *bnorm > 0.0 ? rnorm / *bnorm : 0.0;
+    for (Int i = 0; i < n; ++i) absy[i] = 0.0;
+    if (ay)
+        for (Int i = 0; i < n; ++i) ay[i] = 0.0;
+    for (Int i = 0; i < n; ++i)
+        for (Int k = A.ia[i] - 1; k < A.ia[i + 1] - 1; ++k) {
+            const Int j = A.ja[k] - 1;
+            const double a = A.a[k], fa = std::fabs(a);
+            absy[i] += fa * std::fabs(y[j]);
+            if (ay) ay[i] += a * y[j];
+            if (j != i) {
+                absy[j] += fa * std::fabs(y[i]);
+                if (ay) ay[j] += a * y[i];
+            }
+        }
+}
+
+}  // namespace
+
+AnswerMeasures solve_measure_answer(const CsrMatrix &A, const LevelScaling &colscal, const double *rhs,
+                                    const double *sol, double *w) {
+    const Int n = A.nr;
+    double *ay = w, *absy = w + n;
+    product_sweep(A, sol, ay, absy);
+    AnswerMeasures m;
+    for (Int i = 0; i < n; ++i) {
+        ay[i] = (rhs[i] - ay[i]) / colscal[i];
+        absy[i] = absy[i] / colscal[i];
+    }
+    const double rnorm = blas::nrm2(n, ay, 1);
+    m.absx = blas::nrm2(n, absy, 1);
+    for (Int i = 0; i < n; ++i) ay[i] = rhs[i] / colscal[i];
+    m.bnorm = blas::nrm2(n, ay, 1);
+    m.rel = m.bnorm > 0.0 ? rnorm / m.bnorm : 0.0;
+    return m;
 }
 
 double solve_abs_product_norm(const CsrMatrix &A, const LevelScaling &colscal, const double *y, double *w) {
     const Int n = A.nr;
-    for (Int i = 0; i < n; ++i) w[i] = 0.0;
-    for (Int i = 0; i < n; ++i)
-        for (Int k = A.ia[i] - 1; k < A.ia[i + 1] - 1; ++k) {
-            const Int j = A.ja[k] - 1;
-            const double a = std::fabs(A.a[k]);
-            w[i] += a * std::fabs(y[j]);
-            if (j != i) w[j] += a * std::fabs(y[i]);
-        }
+    product_sweep(A, y, nullptr, w);
     for (Int i = 0; i < n; ++i) w[i] = w[i] / colscal[i];
     return blas::nrm2(n, w, 1);
 }

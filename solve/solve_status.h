@@ -38,16 +38,21 @@ Int solve_final_status(Int end, double rel, double rounding, double restol);
 // Whether a true relative residual rel lies at the rounding level.
 inline bool at_rounding_level(double rel, double rounding) { return rel <= kRoundingFactor * rounding; }
 
-// norm2(D^-1 (rhs - A sol)) / norm2(D^-1 rhs) for the scaled system
-// A = D A_caller D, rhs = 2^e D b, sol = 2^e D^-1 x: the true relative
-// residual of the caller's system, whatever e is; bnorm receives
-// norm2(D^-1 rhs). w holds n reals of scratch. 0 for rhs = 0.
-double solve_true_residual(const CsrMatrix &A, const LevelScaling &colscal, const double *rhs, const double *sol,
-                           double *w, double *bnorm);
+// What one pass over the scaled system A = D A_caller D (upper triangle with
+// diagonal, the lower one mirrored), rhs = 2^e D b measures of an answer
+// sol = 2^e D^-1 x:
+struct AnswerMeasures {
+    double rel = 0;    // norm2(D^-1 (rhs - A sol)) / norm2(D^-1 rhs): the true
+                       // relative residual of the caller's system, whatever
+                       // e is (0 for rhs = 0)
+    double absx = 0;   // norm2(D^-1 |A| |sol|) = 2^e norm2(|A_caller| |x|)
+    double bnorm = 0;  // norm2(D^-1 rhs) = 2^e norm2(b)
+};
+// w holds 2n reals of scratch.
+AnswerMeasures solve_measure_answer(const CsrMatrix &A, const LevelScaling &colscal, const double *rhs,
+                                    const double *sol, double *w);
 
-// norm2(D^-1 |A| |y|) for the scaled matrix A (upper triangle with
-// diagonal, the lower one mirrored): norm2(|A_caller| |D y|) in the units of
-// the scaled vectors. w holds n reals of scratch.
+// norm2(D^-1 |A| |y|) alone (for the initial guess); w holds n reals.
 double solve_abs_product_norm(const CsrMatrix &A, const LevelScaling &colscal, const double *y, double *w);
 
 // The relative residual that rounding allows an answer x reached from x0:

@@ -216,18 +216,16 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
             }
         }
         if (method == nullptr) ki[KI_STATUS] = 0;
-        // The method's end, the true residual of its answer (one product)
-        // and the level to which rounding lets that be measured (one
-        // product with |A|) decide the final status.
+        // The method's end, the true residual of its answer and the level
+        // to which rounding lets that be measured (one pass over A for
+        // both) decide the final status.
         const Int end = ki[KI_STATUS];
         if (method != nullptr && end != KRS_WORK && end != KRS_TOLERANCE) {
-            double bnorm = 0.0;
-            const double rel = solve_true_residual(*A, colscal, rhs, sol, kwork, &bnorm);
-            const double rounding =
-                solve_rounding_level(solve_abs_product_norm(*A, colscal, sol, kwork), absx0, bnorm);
-            param->dparam[DP_TRUE_RESIDUAL] = rel;
+            const AnswerMeasures m = solve_measure_answer(*A, colscal, rhs, sol, kwork);
+            const double rounding = solve_rounding_level(m.absx, absx0, m.bnorm);
+            param->dparam[DP_TRUE_RESIDUAL] = m.rel;
             param->dparam[DP_ROUNDING_LEVEL] = rounding;
-            ki[KI_STATUS] = solve_final_status(end, rel, rounding, restol);
+            ki[KI_STATUS] = solve_final_status(end, m.rel, rounding, restol);
         }
     } catch (...) {
         // leave the caller's data as it was given

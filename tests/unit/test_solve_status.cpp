@@ -71,13 +71,13 @@ TEST(SolveStatus, RoundingLevel) {
     const std::vector<double> d = {1.0, 2.0}, y = {1.0, -1.0};
     LevelScaling c;
     c.d = d.data();
-    std::vector<double> w(2);
+    std::vector<double> w(4);
     EXPECT_DOUBLE_EQ(solve_abs_product_norm(m, c, y.data(), w.data()), std::sqrt(9.0 + 2.25));
-    double bnorm = 0;
     const std::vector<double> rhs = {3.0, -4.0};  // D^-1 rhs = (3, -2)
-    EXPECT_DOUBLE_EQ(solve_true_residual(m, c, rhs.data(), y.data(), w.data(), &bnorm),
-                     0.5 / std::sqrt(13.0));  // r = (0, -1), D^-1 r = (0, -0.5)
-    EXPECT_DOUBLE_EQ(bnorm, std::sqrt(13.0));
+    const AnswerMeasures a = solve_measure_answer(m, c, rhs.data(), y.data(), w.data());
+    EXPECT_DOUBLE_EQ(a.rel, 0.5 / std::sqrt(13.0));  // r = (0, -1), D^-1 r = (0, -0.5)
+    EXPECT_DOUBLE_EQ(a.absx, std::sqrt(9.0 + 2.25));
+    EXPECT_DOUBLE_EQ(a.bnorm, std::sqrt(13.0));
 }
 
 // b and x0 are brought to [1, 2) by one power of two when their largest
