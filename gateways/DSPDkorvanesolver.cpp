@@ -29,18 +29,27 @@ using korvane::KRS_WORK;
 
 bool is_numeric_option(const char *name) { return find_real_option(name) || find_int_option(name); }
 
+// The error of status -4, a tolerance outside (0, 1).
+std::string tolerance_error() {
+    return "iterative solver exited with error code " + std::to_string(KRS_TOLERANCE) +
+           ": invalid tolerance, `options.restol' must lie between 0 and 1.";
+}
+
 // Reads every known numeric option once without storing it, so that a bad
-// value is refused before the record changes.
+// value is refused before the record changes: a restol outside (0, 1), NaN
+// included, ends with the error the solve would give for it.
 void check_options(const mxArray *opts) {
     const int nf = mxGetNumberOfFields(opts);
     for (int f = 0; f < nf; ++f) {
         const char *name = mxGetFieldNameByNumber(opts, f);
         const mxArray *v = mxGetFieldByNumber(opts, 0, f);
         if (v && mxIsChar(v)) continue;
-        if (const korvane::mex::RealOption *r = find_real_option(name))
-            read_option_number(v, name, r->field == &FactorParams::elbow);
-        else if (find_int_option(name))
+        if (const korvane::mex::RealOption *r = find_real_option(name)) {
+            const double x = read_option_number(v, name, r->field == &FactorParams::elbow);
+            if (r->field == &FactorParams::restol && !(x > 0.0 && x < 1.0)) fail(tolerance_error());
+        } else if (find_int_option(name)) {
             read_option_number(v, name, true);
+        }
     }
 }
 
@@ -145,9 +154,7 @@ std::string solver_error_message(Int status, const FactorParams *param) {
             if (!singular.empty()) return what + singular;
             return what + "Most likely you need to recompute KORVANE preconditioner using a smaller `options.droptol'";
         }
-        case KRS_TOLERANCE:
-            return "iterative solver exited with " + code +
-                   ": invalid tolerance, `options.restol' must lie between 0 and 1.";
+        case KRS_TOLERANCE: return tolerance_error();
         case KRS_NONFINITE:
             return "iterative solver exited with " + code + ": a value became infinite or not a number.";
         case KRS_NOCRITERION:

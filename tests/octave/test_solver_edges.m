@@ -53,7 +53,8 @@ for c = 1:rows(pairs)
 end
 DSPDkorvanedelete(P);
 
-% ---- restol must lie in (0, 1): the invalid-tolerance error, before any work
+% ---- restol must lie in (0, 1): the invalid-tolerance error, before any
+% work and before the preconditioner's record keeps the value
 invalid = ['iterative solver exited with error code -4: invalid tolerance, ' ...
            '`options.restol'' must lie between 0 and 1.'];
 A = gallery('poisson', 5);
@@ -63,6 +64,9 @@ for s = {'cg', 'fcg', 'gmres', 'bcg', 'sqmr'}
     o.solver = s{1};
     o.restol = r;
     korvane_expect_error(invalid, @() korvane_call_outputs(2, @DSPDkorvanesolver, A, P, o, ones(25, 1), zeros(25, 1)));
+    % a later call without the field solves with the tolerance kept before
+    [x, e] = DSPDkorvanesolver(A, P, struct('solver', s{1}), ones(25, 1), zeros(25, 1));
+    assert(norm(ones(25, 1) - A * x) <= 1e-7 * 5, '%s after restol %g', s{1}, r);
   end
 end
 DSPDkorvanedelete(P);
