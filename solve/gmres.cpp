@@ -222,9 +222,10 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 ki[KI_NMATVEC] += 1;
                 const Int K = st.k, kp1 = K + 1;
                 R *h = hcol(K);
-                mgs_reorth(false, n, n, kp1, kp1, kr[KR_FLOPS], work, h, ki[KI_PENDING]);
-                const Int info = ki[KI_PENDING];
+                Int info = 0;
+                mgs_reorth(false, n, n, kp1, kp1, kr[KR_FLOPS], work, h, info);
                 if (info == -1 || info == -2) {
+                    ki[KI_PENDING] = info;  // reported as a breakdown at the next test point
                     // The new vector is unusable and its coefficients were not
                     // formed: the step is dropped, the cycle ends with K-1 steps
                     // and the run with a breakdown.
@@ -238,7 +239,6 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 // an error: the column is rotated like any other, and the end
                 // of the cycle tests the correction as usual (with an inexact
                 // preconditioner the next cycle goes on from its residual).
-                if (info == -3) ki[KI_PENDING] = 0;
                 for (Int i = 1; i < K; ++i) blas::rot(1, &h[i - 1], 1, &h[i], 1, c_(i), s_(i));
                 blas::rotg(&h[K - 1], &h[K], &c_(K), &s_(K));
                 kr[KR_FLOPS] += R(6 * K + (flexible ? 0 : 2));
