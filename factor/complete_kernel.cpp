@@ -21,6 +21,7 @@
 #include "core/eformat.h"
 #include "core/flags.h"
 #include "core/sort.h"
+#include "core/warnings.h"
 #include "factor/complete_kernel_estimates.h"
 #include "factor/crout_updates.h"
 #include "factor/kernel_conventions.h"
@@ -123,7 +124,7 @@ template <class R> R spd_balance(R dc, R dk) {
 
 void print_console_lines(double umin, double umax, bool warn, Int zeropivots) {
     std::printf("Dmin=%s, Dmax=%s\n", format_e(umin).c_str(), format_e(umax).c_str());
-    if (warn)
+    if (warn && warning_enabled(Warning::ZeroPivotsShifted))
         std::printf("!!! Warning: %s zero pivots occured and have been shifted away!!!\n",
                     format_i(zeropivots, 4).c_str());
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 
 #include "core/eformat.h"
 #include "core/sort.h"
+#include "core/warnings.h"
 #include "factor/crout_updates.h"
 #include "factor/gnl_iluc_internal.h"
 #include "factor/gnl_kernels.h"
@@ -354,7 +355,7 @@ void gnl_iluc(Int n, R *a, Int *ja, const Int *ia, Int lfil, R droptol, Int optb
         for (Int q = 1; q <= n; ++q) w[q] = 0;
     }
     *ierr = 0;
-    if (!pivottype && shifted > 0) {
+    if (!pivottype && shifted > 0 && warning_enabled(Warning::ZeroPivotsShifted)) {
         std::printf("!!! Warning: %s zero pivots occured and have been shifted away!!!\n",
                     format_i(shifted, 6).c_str());
         std::fflush(stdout);

@@ -14,9 +14,9 @@ namespace {
 using namespace korvane::mex;
 
 void release_gateway(int nlhs, int nrhs, const mxArray *prhs[]) {
-    if (nrhs != 1) fail("One input arguments required.");
-    if (nlhs > 0) fail("No output arguments.");
-    if (!mxIsStruct(prhs[0])) fail("Input must be a structure.");
+    if (nrhs != 1) fail(errid::kNargin, "One input arguments required.");
+    if (nlhs > 0) fail(errid::kNargout, "No output arguments.");
+    if (!mxIsStruct(prhs[0])) fail(errid::kInvalidHandle, "Input must be a structure.");
     const Preconditioner pre = find_preconditioner(prhs[0], HandleMatch::Prefix);
     korvane::registry_remove(pre.ptr_handle, pre.param_handle);
     // the saved state of a factorization waiting for a test vector, the

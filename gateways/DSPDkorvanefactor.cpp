@@ -74,6 +74,18 @@ const char *status_message(Int status) {
     }
 }
 
+// The identifier of the error of status_message(status).
+const char *status_identifier(Int status) {
+    switch (status) {
+    case -2:
+    case -3:
+    case -7: return errid::kMemory;
+    case -4: return errid::kInvalidOption;
+    case korvane::kNonFinite: return errid::kNonFinite;
+    default: return errid::kFactorFailed;
+    }
+}
+
 // Applies element 1 of the options struct to the record. Returns the field
 // index of "tv" (or -1) and whether a "typetv" text other than "none" came.
 void apply_options(const mxArray *opts, FactorParams *param, int *tv_field, bool *typetv_used) {
@@ -115,7 +127,7 @@ mxArray *options_echo(const mxArray *opts, const FactorParams *param) {
     std::vector<const char *> names(static_cast<std::size_t>(nf));
     for (int f = 0; f < nf; ++f) names[f] = mxGetFieldNameByNumber(opts, f);
     mxArray *out = mxCreateStructMatrix(1, 1, nf, nf ? names.data() : nullptr);
-    if (!out) fail("Could not create structure mxArray");
+    if (!out) fail(errid::kMemory, "Could not create structure mxArray");
     for (int f = 0; f < nf; ++f) {
         const mxArray *v = mxGetFieldByNumber(opts, 0, f);
         if (!v) continue;
@@ -192,19 +204,19 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
     const Preconditioner saved = find_preconditioner(prec, HandleMatch::Exact);
     FactorParams *param = saved.param;
     if (param->resumeflag != 1 || param->interruptflag == 0)
-        fail("KORVANE: the preconditioner does not wait for a new test vector.");
+        fail(errid::kInvalidInput, "KORVANE: the preconditioner does not wait for a new test vector.");
     if (n != saved.level->n)
-        fail("KORVANE: the matrix must have the order " + std::to_string(saved.level->n) +
+        fail(errid::kInvalidInput, "KORVANE: the matrix must have the order " + std::to_string(saved.level->n) +
              " of the interrupted factorization.");
     const Int need = param->A.nr;
     if (!tvin || !mxIsDouble(tvin) || mxIsComplex(tvin) || mxIsSparse(tvin) ||
         mxGetNumberOfDimensions(tvin) != 2 || (mxGetM(tvin) != 1 && mxGetN(tvin) != 1) ||
         static_cast<Int>(mxGetNumberOfElements(tvin)) < need)
-        fail("KORVANE: the new test vector must be a real full double vector with at least " +
+        fail(errid::kInvalidInput, "KORVANE: the new test vector must be a real full double vector with at least " +
              std::to_string(need) + " entries.");
     require_finite(tvin, "the new test vector");
     if (param->tv == nullptr || param->ntestvector < need)
-        fail("KORVANE error, data may be wrong.");
+        fail(errid::kInternal, "KORVANE error, data may be wrong.");
 
     // the new vector goes into the buffer handed out, never beyond it
     const Int len = static_cast<Int>(mxGetNumberOfElements(tvin));
@@ -221,7 +233,7 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
     A.release();
     if (status != 0) {
         release_failed_resume(saved);
-        fail(status_message(status));
+        fail(status_identifier(status), status_message(status));
     }
     korvane::RegistryHandles handles;
     handles.ptr = saved.ptr_handle;
@@ -230,17 +242,18 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
 }
 
 void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-    if (nrhs != 2 && nrhs != 4) fail("Two/four input arguments required.");
-    if (nlhs != 2 && nlhs != 5) fail("wrong number of output arguments.");
-    if (!mxIsStruct(prhs[1])) fail("Second input must be a structure.");
-    if (!mxIsNumeric(prhs[0])) fail("First input must be a matrix.");
-    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail("First input must be a square matrix.");
-    if (!mxIsSparse(prhs[0])) fail("KORVANE: input matrix must be in sparse format.");
+    if (nrhs != 2 && nrhs != 4) fail(errid::kNargin, "Two/four input arguments required.");
+    if (nlhs != 2 && nlhs != 5) fail(errid::kNargout, "wrong number of output arguments.");
+    if (!mxIsStruct(prhs[1])) fail(errid::kInvalidInput, "Second input must be a structure.");
+    if (!mxIsNumeric(prhs[0])) fail(errid::kInvalidInput, "First input must be a matrix.");
+    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail(errid::kInvalidInput, "First input must be a square matrix.");
+    if (!mxIsSparse(prhs[0])) fail(errid::kInvalidInput, "KORVANE: input matrix must be in sparse format.");
     const mxArray *Amx = prhs[0];
     const mxArray *opts = prhs[1];
     require_real_double_sparse(Amx);
     require_finite(Amx, "the matrix A");
     require_struct_element(opts, "the options structure");
+    check_option_values(opts);
     const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
     if (!resume) warn_if_upper_triangle_only(Amx);
 
@@ -259,7 +272,7 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     bool typetv_used = false;
     apply_options(opts, param, &tv_field, &typetv_used);
 
-    if (0.125 * param->droptol < param->droptolS) {
+    if (0.125 * param->droptol < param->droptolS && warning_enabled(korvane::Warning::DroptolSRatio)) {
         mexPrintf("!!! KORVANE Warning !!!\n");
         mexPrintf("`param.droptolS' is recommended to be one order of magnitude less than `param.droptol'\n");
     }
@@ -278,7 +291,7 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
         const mxArray *tv = mxGetFieldByNumber(opts, 0, tv_field);
         if (!tv || !mxIsDouble(tv) || mxIsComplex(tv) || mxIsSparse(tv) ||
             static_cast<Int>(mxGetNumberOfElements(tv)) < n)
-            fail("KORVANE: options.tv must be a real full double vector with at least " +
+            fail(errid::kInvalidOption, "KORVANE: options.tv must be a real full double vector with at least " +
                  std::to_string(n) + " entries.");
         require_finite(tv, "options.tv");
         tv_data = mxGetPr(tv);
@@ -296,7 +309,7 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     // nothing refers to the converted matrix any more: its memory can take
     // the exported arrays
     A.release();
-    if (status != 0) fail(status_message(status));  // the driver released the chain
+    if (status != 0) fail(status_identifier(status), status_message(status));  // the driver released the chain
     pre.chain_built = true;
 
     // An empty matrix gives no level: no struct element could carry the

@@ -37,8 +37,8 @@ template <class R> void scaled_copy(double *dst, const double *src, const R *s, 
 }
 
 void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-    if (nrhs != 2) fail("Two input arguments required.");
-    if (nlhs != 1) fail("One output argument is required.");
+    if (nrhs != 2) fail(errid::kNargin, "Two input arguments required.");
+    if (nlhs != 1) fail(errid::kNargout, "One output argument is required.");
     const Preconditioner pre = find_preconditioner(prhs[0], HandleMatch::Exact);
     require_complete(pre);
     LevelRecord *first = pre.level;

@@ -8,6 +8,8 @@
 
 #include "core/alloc.h"
 #include "core/flags.h"
+#include "core/params.h"
+#include "solve/amgsol.h"
 #include "solve/krylov.h"
 #include "solve/solve_status.h"
 #include "solve/solver.h"
@@ -35,22 +37,16 @@ std::string tolerance_error() {
            ": invalid tolerance, `options.restol' must lie between 0 and 1.";
 }
 
-// Reads every known numeric option once without storing it, so that a bad
-// value is refused before the record changes: a restol outside (0, 1), NaN
-// included, ends with the error the solve would give for it.
+// Refuses every option value that means nothing before the record changes.
+// A numeric restol outside (0, 1), NaN included, ends with the error the
+// solve would give for it.
 void check_options(const mxArray *opts) {
-    const int nf = mxGetNumberOfFields(opts);
-    for (int f = 0; f < nf; ++f) {
-        const char *name = mxGetFieldNameByNumber(opts, f);
-        const mxArray *v = mxGetFieldByNumber(opts, 0, f);
-        if (v && mxIsChar(v)) continue;
-        if (const korvane::mex::RealOption *r = find_real_option(name)) {
-            const double x = read_option_number(v, name, r->field == &FactorParams::elbow);
-            if (r->field == &FactorParams::restol && !(x > 0.0 && x < 1.0)) fail(tolerance_error());
-        } else if (find_int_option(name)) {
-            read_option_number(v, name, true);
-        }
+    const mxArray *restol = mxGetField(opts, 0, "restol");
+    if (restol && !mxIsChar(restol)) {
+        const double x = read_option_number(restol, "restol", false);
+        if (!(x > 0.0 && x < 1.0)) fail(errid::kInvalidOption, tolerance_error());
     }
+    check_option_values(opts);
 }
 
 void apply_options(const mxArray *opts, FactorParams *param) {
@@ -80,7 +76,7 @@ mxArray *options_echo(const mxArray *opts, const FactorParams *param, double nit
         names.push_back("niter");
     }
     mxArray *out = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
-    if (!out) fail("Could not create structure mxArray\n");
+    if (!out) fail(errid::kMemory, "Could not create structure mxArray\n");
     for (int f = 0; f < nf; ++f) {
         if (f == niter_field) continue;
         const mxArray *v = mxGetFieldByNumber(opts, 0, f);
@@ -163,13 +159,23 @@ std::string solver_error_message(Int status, const FactorParams *param) {
     }
 }
 
+// The identifier of the error of solver_error_message(status).
+const char *solver_error_identifier(Int status) {
+    switch (status) {
+        case KRS_BREAKDOWN: return errid::kBreakdown;
+        case KRS_TOLERANCE: return errid::kInvalidOption;
+        case KRS_NONFINITE: return errid::kNonFinite;
+        default: return errid::kSolverFailed;
+    }
+}
+
 void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-    if (nrhs != 5) fail("five input arguments required.");
-    if (nlhs != 2) fail("two output arguments required.");
-    if (!mxIsStruct(prhs[2])) fail("Third input must be a structure.");
-    if (!mxIsNumeric(prhs[0])) fail("First input must be a matrix.");
-    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail("First input must be a square matrix.");
-    if (!mxIsSparse(prhs[0])) fail("KORVANE: input matrix must be in sparse format.");
+    if (nrhs != 5) fail(errid::kNargin, "five input arguments required.");
+    if (nlhs != 2) fail(errid::kNargout, "two output arguments required.");
+    if (!mxIsStruct(prhs[2])) fail(errid::kInvalidInput, "Third input must be a structure.");
+    if (!mxIsNumeric(prhs[0])) fail(errid::kInvalidInput, "First input must be a matrix.");
+    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail(errid::kInvalidInput, "First input must be a square matrix.");
+    if (!mxIsSparse(prhs[0])) fail(errid::kInvalidInput, "KORVANE: input matrix must be in sparse format.");
     const mxArray *Amx = prhs[0];
     const mxArray *opts = prhs[2];
     require_real_double_sparse(Amx);
@@ -181,7 +187,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_complete(pre);
     const Int n = static_cast<Int>(mxGetM(Amx));
     if (n != pre.level->n)
-        fail("KORVANE: the order of the matrix (" + std::to_string(n) +
+        fail(errid::kInvalidInput, "KORVANE: the order of the matrix (" + std::to_string(n) +
              ") differs from the order of the preconditioner (" + std::to_string(pre.level->n) + ").");
     const double *b = require_double_vector(prhs[3], n, "the right-hand side b");
     require_finite(prhs[3], "the right-hand side b");
@@ -197,8 +203,14 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     NativeVector rhs(b, n, "DSPDkorvanesolver:rhs");
     NativeVector sol(x0, n, "DSPDkorvanesolver:sol");
 
+    // A cycle asked for on a preconditioner factored without its coarse
+    // systems is decoded as the plain solve, and the record's text becomes
+    // "ilu"; the multilevel solve's warning says so, once per call.
+    const bool cycle_asked = korvane::option_matches(param->amg, "amli") || korvane::option_matches(param->amg, "mg");
     // A and rhs are this call's own copies: they need not be restored
     const Int status = korvane::spd_amg_solve(&A.m, pre.level, param, rhs.v, sol.v, false);
+    if (cycle_asked && param->iparam[korvane::IP_AMGCODE] == 0)
+        print_warning(korvane::Warning::CycleDropped, korvane::kCycleDroppedWarning);
 
     const double niter = static_cast<double>(param->iparam[korvane::IP_KRYLOV + 7]);
     plhs[1] = options_echo(opts, param, niter);
@@ -207,6 +219,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
 
     if (status == 0) return;
     if (status == KRS_MAXIT) {
+        if (!warning_enabled(korvane::Warning::IterationLimit)) return;
         mexPrintf("!!! KORVANE Warning !!!\n");
         mexPrintf("number of iteration steps exceeded its limit.\nEither increase `options.maxit'\n"
                   " or recompute KORVANE preconditioner using a smaller `options.droptol'\n");
@@ -217,6 +230,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     if (status == KRS_INACCURATE) {
         const double rel = param->dparam[korvane::DP_TRUE_RESIDUAL];
         const double rounding = param->dparam[korvane::DP_ROUNDING_LEVEL];
+        if (!warning_enabled(korvane::Warning::InaccurateSolution)) return;
         mexPrintf("!!! KORVANE Warning !!!\n");
         if (korvane::at_rounding_level(rel, rounding)) {
             mexPrintf("the true relative residual norm(b - A*x)/norm(b) = %.2e is\n"
@@ -230,7 +244,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
         print_inaccurate_warning(param, rel);
         return;
     }
-    fail(solver_error_message(status, param));
+    fail(solver_error_identifier(status), solver_error_message(status, param));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/blas.h"
 #include "core/flags.h"
+#include "core/warnings.h"
 #include "core/params.h"
 #include "core/params_mixed.h"
 #include "solve/amgcycles.h"
@@ -256,6 +257,12 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
     }
 }
 
+const char kCycleDroppedWarning[] =
+    "KORVANE WARNING!\n"
+    "AMLI-like AMG or classical multigrid need to selected prior to\n"
+    "factorization in order to maintain coarse grid systems.\n"
+    "Will use multilevel ILU instead.\n";
+
 template <class R> bool runs_plain_solve(const FactorParamsT<R> *param) {
     return param->iparam[IP_AMGCODE] == 0 || (param->iparam[IP_OPTBITS] & DISCARDA) != 0;
 }
@@ -277,11 +284,8 @@ void amg_sol_internal(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rh
         cycle(PRE, 1, n, g, h, 0, 0, 0, param, sol, work);
         return;
     }
-    if (amgcode != 0 && info_message) {
-        std::fputs("KORVANE WARNING!\n", stdout);
-        std::fputs("AMLI-like AMG or classical multigrid need to selected prior to\n", stdout);
-        std::fputs("factorization in order to maintain coarse grid systems.\n", stdout);
-        std::fputs("Will use multilevel ILU instead.\n", stdout);
+    if (amgcode != 0 && info_message && warning_enabled(Warning::CycleDropped)) {
+        std::fputs(kCycleDroppedWarning, stdout);
         std::fflush(stdout);
         info_message = 0;
     }

@@ -65,6 +65,11 @@ inline Int cycle_inner_length(Int mc, Int nrestart, Int amgcode) {
 // levels l.
 template <class R> Int amg_inner_area(const LevelRecordT<R> *PRE, Int nrestart, Int amgcode);
 
+// The four lines of the warning that an AMLI-like or multigrid cycle cannot
+// run because the factorization did not keep the coarse systems, and that
+// the plain multilevel solve runs instead.
+extern const char kCycleDroppedWarning[];
+
 // The multigrid cycle refuses the ILU smoother on factors whose rows were
 // not cut at the block border and leaves its input as the result; it says
 // so once until this reset, which the solve driver and the apply entry call

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/flags.h"
+#include "core/warnings.h"
 #include "solve/amgcycles.h"
 #include "solve/amgsol.h"
 #include "solve/krylov.h"
@@ -26,7 +27,7 @@ void amg_sol2(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
               Int krylovpos, FactorParamsT<R> *param, R *sol, R *work) {
     const Int smoother = param->iparam[IP_PRESMOOTHER];
     if (smoother == SMOOTH_ILU && !(param->iparam[IP_OPTBITS] & TAILOR)) {
-        if (!ilu_refusal_printed) {
+        if (!ilu_refusal_printed && warning_enabled(Warning::IluSmootherRefused)) {
             std::printf("Error! Multigrid AMG solver. For ILU smoother option the switch `COARSE_REDUCE' must be set "
                         "before factorizing the matrix\n");
             std::fflush(stdout);

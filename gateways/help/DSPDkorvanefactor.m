@@ -48,6 +48,23 @@
 %   and of "mg" with presmoother "ilu", is singular: the solver then stops
 %   far from the solution and warns (see DSPDkorvanesolver).
 %
+%   Option values: droptol and droptolS are numbers >= 0 (Inf drops every
+%   off-diagonal entry of the factors, or of the Schur complements:
+%   droptol Inf gives a diagonal preconditioner of one level); condest is
+%   a number > 0, a bound below 1 acts as 1 and comes back as 1, Inf
+%   passes no pivot on (the whole matrix is one level). Text fields
+%   (ordering, amg, solver, ...) take texts, numeric fields numbers. Any
+%   other value, NaN included, is refused before any work with the error
+%   korvane:invalidOption, whose message names the field and what it
+%   accepts.
+%
+%   Errors carry identifiers (err.identifier), among them korvane:nargin,
+%   korvane:invalidInput, korvane:nonFinite, korvane:invalidOption,
+%   korvane:factorFailed, korvane:memory; warnings too, e.g.
+%   korvane:droptolSRatio for the droptolS advice and
+%   korvane:zeroPivotsShifted: warning('off', ID) silences one (the README
+%   lists them all).
+%
 %   The native memory stays allocated until DSPDkorvanedelete(PREC).
 %
 %   Example:

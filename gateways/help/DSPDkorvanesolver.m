@@ -69,6 +69,21 @@
 %   or error names that cause), npresmoothing, npostmoothing, presmoother,
 %   damping, contraction.
 %
+%   Option values are checked before the preconditioner's record takes
+%   any: a text in a numeric field, a number in a text field, a negative
+%   nrestart and the like are refused with the error korvane:invalidOption
+%   naming the field. amg "amli" or "mg" given here on a PREC factored
+%   with "ilu" (which kept no coarse systems) runs the plain multilevel
+%   solve, comes back as "ilu" and prints the warning "KORVANE WARNING!"
+%   ... "Will use multilevel ILU instead." once per call.
+%
+%   Errors carry identifiers: korvane:breakdown for a breakdown,
+%   korvane:invalidOption, korvane:nonFinite, korvane:solverFailed,
+%   korvane:nargin, ...; the warnings korvane:iterationLimit,
+%   korvane:inaccurateSolution, korvane:upperTriangleOnly and
+%   korvane:cycleDropped are silenced by warning('off', ID) or
+%   warning('off', 'all') (the README lists them all).
+%
 %   Example:
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));
 %     printf('%d matrix-vector products\n', options.niter);

@@ -58,11 +58,11 @@ mxArray *default_field(const FactorParams &p, const char *name, const mxArray *v
 
 void init_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[],
                   DefaultsRoutine defaults) {
-    if (nrhs != 2) fail("Two input arguments required.");
-    if (nlhs > 1) fail("Too many output arguments.");
-    if (!mxIsStruct(prhs[1])) fail("Second input must be a structure.");
-    if (!mxIsNumeric(prhs[0])) fail("First input must be a matrix.");
-    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail("First input must be a square matrix.");
+    if (nrhs != 2) fail(errid::kNargin, "Two input arguments required.");
+    if (nlhs > 1) fail(errid::kNargout, "Too many output arguments.");
+    if (!mxIsStruct(prhs[1])) fail(errid::kInvalidInput, "Second input must be a structure.");
+    if (!mxIsNumeric(prhs[0])) fail(errid::kInvalidInput, "First input must be a matrix.");
+    if (mxGetM(prhs[0]) != mxGetN(prhs[0])) fail(errid::kInvalidInput, "First input must be a square matrix.");
     const mxArray *opts = prhs[1];
     require_struct_element(opts, "the options structure");
 
@@ -75,7 +75,7 @@ void init_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[],
     std::vector<const char *> names(static_cast<std::size_t>(nf));
     for (int f = 0; f < nf; ++f) names[f] = mxGetFieldNameByNumber(opts, f);
     mxArray *out = mxCreateStructMatrix(1, 1, nf, nf ? names.data() : nullptr);
-    if (!out) fail("Could not create structure mxArray");
+    if (!out) fail(errid::kMemory, "Could not create structure mxArray");
     for (int f = 0; f < nf; ++f) {
         mxArray *value = default_field(param, names[f], mxGetFieldByNumber(opts, 0, f));
         if (value) mxSetFieldByNumber(out, 0, f, value);

@@ -1,5 +1,7 @@
 #include "support/lower_triangle.h"
 
+#include "support/mexgate.h"
+
 namespace korvane::mex {
 
 bool stores_upper_triangle_only(const mxArray *A) {
@@ -18,7 +20,7 @@ bool stores_upper_triangle_only(const mxArray *A) {
 }
 
 void warn_if_upper_triangle_only(const mxArray *A) {
-    if (!stores_upper_triangle_only(A)) return;
+    if (!stores_upper_triangle_only(A) || !warning_enabled(Warning::UpperTriangleOnly)) return;
     mexPrintf("!!! KORVANE Warning !!!\n");
     mexPrintf("A has entries above its diagonal but none below it: only the lower triangle\n"
               "of A is read (A is taken as symmetric), so only its diagonal is used. Pass the\n"

@@ -25,8 +25,8 @@ NativeVector::NativeVector(const double *src, Int n, const char *label) {
 NativeVector::~NativeVector() { v = static_cast<double *>(FRee(v)); }
 
 void require_real_double_sparse(const mxArray *A) {
-    if (mxIsComplex(A)) fail("KORVANE: input matrix must be real.");
-    if (!mxIsDouble(A)) fail("KORVANE: input matrix must be of class double.");
+    if (mxIsComplex(A)) fail(errid::kInvalidInput, "KORVANE: input matrix must be real.");
+    if (!mxIsDouble(A)) fail(errid::kInvalidInput, "KORVANE: input matrix must be of class double.");
 }
 
 void require_finite(const mxArray *v, const char *what) {
@@ -34,7 +34,7 @@ void require_finite(const mxArray *v, const char *what) {
     const double *x = mxGetPr(v);
     bool ok = true;
     for (std::size_t k = 0; k < count; ++k) ok &= std::fabs(x[k]) <= std::numeric_limits<double>::max();
-    if (!ok) fail(std::string("KORVANE: ") + what + " has NaN or Inf entries.");
+    if (!ok) fail(errid::kNonFinite, std::string("KORVANE: ") + what + " has NaN or Inf entries.");
 }
 
 void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out, bool exact_size) {
@@ -100,7 +100,7 @@ double element_as_double(const mxArray *v, std::size_t k) {
     case mxINT64_CLASS: return static_cast<double>(static_cast<const std::int64_t *>(d)[k]);
     case mxUINT64_CLASS: return static_cast<double>(static_cast<const std::uint64_t *>(d)[k]);
     case mxLOGICAL_CLASS: return static_cast<const mxLogical *>(d)[k] ? 1.0 : 0.0;
-    default: fail("KORVANE: unsupported array class");
+    default: fail(errid::kInvalidInput, "KORVANE: unsupported array class");
     }
 }
 
@@ -118,7 +118,7 @@ void store_element(mxArray *v, std::size_t k, double x) {
     case mxINT64_CLASS: static_cast<std::int64_t *>(d)[k] = saturate<std::int64_t>(x); break;
     case mxUINT64_CLASS: static_cast<std::uint64_t *>(d)[k] = saturate<std::uint64_t>(x); break;
     case mxLOGICAL_CLASS: static_cast<mxLogical *>(d)[k] = (x != 0); break;
-    default: fail("KORVANE: unsupported array class");
+    default: fail(errid::kInvalidInput, "KORVANE: unsupported array class");
     }
 }
 
@@ -131,21 +131,21 @@ mxArray *zeros_like(const mxArray *v) {
     const mwSize *dims = mxGetDimensions(v);
     mxArray *out = mxIsLogical(v) ? mxCreateLogicalArray(nd, dims)
                                   : mxCreateNumericArray(nd, dims, mxGetClassID(v), mxREAL);
-    if (!out) fail("Could not create mxArray");
+    if (!out) fail(errid::kMemory, "Could not create mxArray");
     return out;  // the host zero-fills new arrays
 }
 
 void require_struct_element(const mxArray *s, const char *what) {
-    if (mxGetNumberOfElements(s) < 1) fail(std::string("KORVANE: ") + what + " has no elements.");
+    if (mxGetNumberOfElements(s) < 1) fail(errid::kInvalidInput, std::string("KORVANE: ") + what + " has no elements.");
 }
 
 const double *require_double_vector(const mxArray *v, Int n, const char *what) {
     const std::string w(what);
     if (!v || !mxIsDouble(v) || mxIsComplex(v) || mxIsSparse(v))
-        fail("KORVANE: " + w + " must be a real full double vector.");
+        fail(errid::kInvalidInput, "KORVANE: " + w + " must be a real full double vector.");
     if (mxGetNumberOfDimensions(v) != 2 || (mxGetM(v) != 1 && mxGetN(v) != 1) ||
         static_cast<Int>(mxGetNumberOfElements(v)) != n)
-        fail("KORVANE: " + w + " must be a vector with " + std::to_string(n) + " entries.");
+        fail(errid::kInvalidInput, "KORVANE: " + w + " must be a vector with " + std::to_string(n) + " entries.");
     return mxGetPr(v);
 }
 
@@ -153,7 +153,7 @@ namespace {
 
 std::uint64_t read_handle(const mxArray *v, const char *name) {
     if (!v || mxGetClassID(v) != mxUINT64_CLASS || mxIsComplex(v) || mxGetNumberOfElements(v) != 1)
-        fail(std::string("KORVANE: field \"") + name + "\" of the preconditioner must be a 1 x 1 uint64 handle.");
+        fail(errid::kInvalidHandle, std::string("KORVANE: field \"") + name + "\" of the preconditioner must be a 1 x 1 uint64 handle.");
     std::uint64_t h;
     std::memcpy(&h, mxGetData(v), sizeof h);
     return h;
@@ -162,7 +162,7 @@ std::uint64_t read_handle(const mxArray *v, const char *name) {
 }  // namespace
 
 Preconditioner find_preconditioner(const mxArray *prec, HandleMatch match) {
-    if (!prec || !mxIsStruct(prec)) fail("KORVANE: preconditioner must be a structure.");
+    if (!prec || !mxIsStruct(prec)) fail(errid::kInvalidHandle, "KORVANE: preconditioner must be a structure.");
     require_struct_element(prec, "the preconditioner structure");
     const int nf = mxGetNumberOfFields(prec);
     int fptr = -1, fparam = -1;
@@ -177,13 +177,13 @@ Preconditioner find_preconditioner(const mxArray *prec, HandleMatch match) {
         }
     }
     if (fptr < 0 || fparam < 0)
-        fail("KORVANE: the preconditioner structure lacks the fields \"ptr\" and \"param\".");
+        fail(errid::kInvalidHandle, "KORVANE: the preconditioner structure lacks the fields \"ptr\" and \"param\".");
     Preconditioner p;
     p.ptr_handle = read_handle(mxGetFieldByNumber(prec, 0, fptr), "ptr");
     p.param_handle = read_handle(mxGetFieldByNumber(prec, 0, fparam), "param");
     void *level = nullptr, *param = nullptr;
     if (!registry_lookup(p.ptr_handle, p.param_handle, &level, &param))
-        fail("KORVANE: the preconditioner is not a live KORVANE preconditioner "
+        fail(errid::kInvalidHandle, "KORVANE: the preconditioner is not a live KORVANE preconditioner "
              "(unknown handles, or already released).");
     p.level = static_cast<LevelRecord *>(level);
     p.param = static_cast<FactorParams *>(param);
@@ -192,12 +192,12 @@ Preconditioner find_preconditioner(const mxArray *prec, HandleMatch match) {
 
 void require_complete(const Preconditioner &pre) {
     if (pre.param->interruptflag != 0 || pre.param->resumeflag != 0)
-        fail("KORVANE: the factorization of this preconditioner was interrupted and is not complete.");
+        fail(errid::kInterrupted, "KORVANE: the factorization of this preconditioner was interrupted and is not complete.");
 }
 
 mxArray *handle_array(std::uint64_t value) {
     mxArray *h = mxCreateNumericMatrix(1, 1, mxUINT64_CLASS, mxREAL);
-    if (!h) fail("Could not create mxArray");
+    if (!h) fail(errid::kMemory, "Could not create mxArray");
     std::memcpy(mxGetData(h), &value, sizeof value);
     return h;
 }

@@ -47,6 +47,14 @@ bool mirror_number(const FactorParams *p, const char *name, double *value);
 // values outside the 64-bit integer range.
 double read_option_number(const mxArray *v, const char *name, bool count);
 
+// Refuses, before anything reads them, the values of element 1 of opts that
+// mean nothing for a known option, with an error naming the field and what
+// it accepts: a text field that holds no text, a numeric field (the two
+// flag keys included) that holds a text or a value read_option_number
+// refuses, and droptol, droptolS or nrestart below 0, condest not above 0,
+// restol outside (0, 1), NaN included where a range is stated.
+void check_option_values(const mxArray *opts);
+
 // Replaces the mirror text of opt by a record-owned copy of text (MAlloc,
 // label) unless both are equal (full comparison).
 void replace_option_text(FactorParams *p, const TextOption &opt, const std::string &text,

@@ -24,7 +24,7 @@ enum Field {
     F_ERRORL, F_ERRORU, F_ERRORS
 };
 
-[[noreturn]] void bad_data() { fail("KORVANE error, data may be wrong."); }
+[[noreturn]] void bad_data() { fail(errid::kInternal, "KORVANE error, data may be wrong."); }
 
 // Integer scratch owned by the export; released on every exit.
 struct Scratch {
@@ -38,7 +38,7 @@ struct Scratch {
 };
 
 mxArray *checked(mxArray *a) {
-    if (!a) fail("Could not create mxArray");
+    if (!a) fail(errid::kMemory, "Could not create mxArray");
     return a;
 }
 
@@ -92,10 +92,10 @@ mxArray *new_sparse(Int m, Int n, Int nz) {
     // each block is handed to the array at once, so that a failure leaves
     // it consistent
     void *ir = mxRealloc(mxGetIr(out), static_cast<std::size_t>(nz) * sizeof(mwIndex));
-    if (!ir) fail("Could not create mxArray");
+    if (!ir) fail(errid::kMemory, "Could not create mxArray");
     mxSetIr(out, static_cast<mwIndex *>(ir));
     void *pr = mxRealloc(mxGetPr(out), static_cast<std::size_t>(nz) * sizeof(double));
-    if (!pr) fail("Could not create mxArray");
+    if (!pr) fail(errid::kMemory, "Could not create mxArray");
     mxSetPr(out, static_cast<double *>(pr));
     mxSetNzmax(out, static_cast<mwSize>(nz));
     advise_huge_pages(mxGetIr(out), nz * static_cast<Int>(sizeof(mwIndex)));
@@ -358,7 +358,7 @@ mxArray *export_preconditioner(LevelRecord *first, const FactorParams *param,
                                std::uint64_t ptr_handle, std::uint64_t param_handle) {
     const Int nlev = first->nlev > 0 ? first->nlev : 0;
     mxArray *out = mxCreateStructMatrix(1, static_cast<mwSize>(nlev), 22, const_cast<const char **>(kPrecFieldNames));
-    if (!out) fail("Could not create structure mxArray\n");
+    if (!out) fail(errid::kMemory, "Could not create structure mxArray\n");
     if (nlev == 0) return out;
     if (first->issingle)
         export_chain<float>(out, reinterpret_cast<SLevelRecord *>(first), param, nlev, ptr_handle, param_handle);

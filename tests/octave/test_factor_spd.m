@@ -151,13 +151,13 @@ release_all(P1); release_all(P2);
 A = korvane_laplace2d(8);
 o = struct('lfil', 2.9, 'lfilS', int32(7), 'condest', single(4), 'droptol', [0.01 0.02], ...
            'extra', [1 2 3], 'note', 'keep me', 'ordering', 'rcm', 'coarsereduce', [1 0], ...
-           'Droptol', 5, 'amg', 2, 'elbow', 3);
+           'Droptol', 5, 'elbow', 3);
 [P, e] = DSPDkorvanefactor(A, o);
 assert(isequal(fieldnames(e), fieldnames(o)));
 assert(e.lfil, 2); assert(isa(e.lfilS, 'int32') && e.lfilS == 7);
 assert(isa(e.condest, 'single'));
 assert(e.droptol, [0.01 0]); assert(e.extra, [1 2 3]); assert(e.note, 'keep me');
-assert(e.ordering, 'rcm'); assert(e.coarsereduce, [1 0]); assert(e.Droptol, 5); assert(e.amg, 2);
+assert(e.ordering, 'rcm'); assert(e.coarsereduce, [1 0]); assert(e.Droptol, 5);
 assert(e.elbow > 0);  % the value the driver wrote back
 release_all(P);
 [P, e] = DSPDkorvanefactor(A, struct('ordering', 'amd', 'solver', 'fsqmr', 'typetv', 'none'));

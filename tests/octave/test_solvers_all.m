@@ -38,20 +38,21 @@ for k = 1:numel(solvers)
   end
 end
 
-% flexible CG with a negative truncation length runs with a window of one
-[x, e] = DSPDkorvanesolver(A, P, struct('solver', 'fcg', 'nrestart', -3, 'restol', 1e-8, 'maxit', 2000), b, x0);
+% flexible CG with a truncation length of 0 (no earlier directions kept)
+% converges; a negative length is refused (test_option_values)
+[x, e] = DSPDkorvanesolver(A, P, struct('solver', 'fcg', 'nrestart', 0, 'restol', 1e-8, 'maxit', 2000), b, x0);
 assert(norm(x - xs) <= 1e-5 * norm(xs));
 
-% GMRES replaces a restart length of 1 or less by 15, and the work is sized
+% GMRES replaces a restart length of 1 or 0 by 15, and the work is sized
 % for the length it runs with
 for s = {'gmres', 'fgmres'}
   niter = [];
-  for nr = [1 0 -4 15 2]
+  for nr = [1 0 15 2]
     [x, e] = DSPDkorvanesolver(A, P, struct('solver', s{1}, 'nrestart', nr, 'restol', 1e-10), b, x0);
     assert(norm(x - xs) <= 1e-6 * norm(xs), '%s nrestart %d: error %g', s{1}, nr, norm(x - xs) / norm(xs));
     niter(end + 1) = e.niter;
   end
-  assert(all(niter(1:4) == niter(4)) && niter(4) < niter(5), '%s products %s', s{1}, mat2str(niter));
+  assert(all(niter(1:3) == niter(3)) && niter(3) < niter(4), '%s products %s', s{1}, mat2str(niter));
 end
 
 DSPDkorvanedelete(P);
