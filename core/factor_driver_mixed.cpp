@@ -205,6 +205,9 @@ Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT
         param->A.ja = sp.A.ja;
         const Int nz = sp.A.nr > 0 ? sp.A.ia[sp.A.nr] - 1 : 0;
         param->A.a = converted_copy<double>(sp.A.a, nz, "spdAMGsetup:IPparam->A.a");
+        // level 1 hands out the input, which the single copy holds as 4^k A
+        // (the later levels are scaled and the same for every k)
+        if (sp.snapshot.ints[snap::I_LEVEL] == 1) scale_by_power_of_two(nz, param->A.a, static_cast<int>(-2 * scale));
         param->snapshot.ptrs[snap::P_MIXED_AVALUES] = param->A.a;
         // the generic slots carry the single driver's state, reals widened
         DriverSnapshotT<double> saved;

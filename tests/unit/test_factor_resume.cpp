@@ -258,7 +258,13 @@ TEST(FactorResume, MixedChainOfAMatrixBeyondTheSingleRange) {
             SCOPED_TRACE(std::string(typetv) + " 2^" + std::to_string(cs.p));
             const Csr big = times(c, cs.p);
             TvRun s(big, typetv, true), q(quarter, typetv, true);
-            s.echo();
+            s.run();
+            if (s.param->interruptflag == -1) {
+                // the first stop hands out the input as it was given
+                ASSERT_EQ(s.param->A.nr, c.n);
+                EXPECT_EQ(0, std::memcmp(s.param->A.a, big.a.data(), big.a.size() * sizeof(double)));
+            }
+            s.echo_rest();
             q.echo();
             ASSERT_EQ(s.status, 0);
             ASSERT_EQ(q.status, 0);
