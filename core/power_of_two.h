@@ -16,9 +16,10 @@
 
 namespace korvane {
 
-// Largest entries of the data of a single-precision computation (a matrix,
-// a right-hand side) within 2^+-64 are left as they are: products of two
-// such entries stay within the range of float.
+// The data of a single-precision computation (a matrix, a right-hand side)
+// whose largest entry lies within 2^+-64 are left as they are: they and
+// the values computed from them lie well inside the range of float
+// (2^+-126), and such data run as they always did.
 constexpr int kSingleFreeExponent = 64;
 
 // A test vector whose largest entry lies within 2^+-32 is used as it is:
@@ -82,8 +83,8 @@ template <class R> int largest_exponent(Int n, const R *v) {
 // The power of two 2^e that brings data whose largest entry has the binary
 // exponent top to [1, 2), or e = 0 when top lies within 2^+-free (or the
 // data are zero). With even set, e is even and the largest entry comes to
-// [1, 4): then 2^e A = (2^(e/2) I) A (2^(e/2) I) keeps a symmetric scaling
-// a scaling by powers of two.
+// [1, 4): then 2^e A = (2^(e/2) I) A (2^(e/2) I) is a symmetric scaling of
+// A by a power of two.
 inline int normalising_exponent(int top, int free, bool even) {
     if (top == INT_MIN || (top >= -free && top <= free)) return 0;
     if (!even) return -top;
