@@ -17,11 +17,14 @@ constexpr int kFreeExponent = 16;
 constexpr int kLowestRhsExponent = -969;
 
 // v 2^e c^sign (sign +1 or -1) with a single rounding when c is a power of
-// two (as the level scalings are); otherwise multiplied or divided first.
+// two (as the level scalings are); otherwise multiplied or divided first
+// (and, with e = 0, that product is all: the application scales every b
+// that way).
 double scaled_entry(double v, double c, int sign, int e) {
     int k = 0;
     if (power_of_two_exponent(c, &k)) return times_power_of_two(v, e + sign * k);
-    return std::ldexp(sign > 0 ? v * c : v / c, e);
+    const double w = sign > 0 ? v * c : v / c;
+    return e == 0 ? w : times_power_of_two(w, e);
 }
 
 // Binary exponent of v c^sign, v nonzero and finite.
