@@ -58,6 +58,13 @@ Int spd_amg_factor_consuming(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParam
 // idle. Call before releasing the chain with DSPDAMGdelete.
 template <class R> void spd_amg_release_saved_state(FactorParamsT<R> *param);
 
+// The exponent k of the uniform scale 4^k at which the mixed-precision
+// factorization with param built its single chain: 0 unless float does not
+// hold the entries of A. The chain's first-level scaling (rowscal, colscal)
+// is then that of 4^k A, and 2^k times it is the scaling of A; its L and D
+// are those of A. Meaningful for single chains only.
+int single_chain_scale_exponent(const FactorParams *param);
+
 // Releases what the double record of a mixed-precision hierarchy keeps for
 // it: the single-precision factor buffers and the double copies handed out
 // at the last interrupt. Does nothing for a double hierarchy.

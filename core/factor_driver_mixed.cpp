@@ -103,15 +103,22 @@ Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT
     SCsrMatrix &As = mc.As;
     SFactorParams &sp = mc.sp;
 
-    // 1. single-precision copy of the matrix
+    // 1. single-precision copy of the matrix. When float does not hold its
+    // entries, the copy is of 4^k A, its largest entry in [1, 4): the
+    // single chain then keeps the first-level scaling of 4^k A, which is
+    // 2^-k times that of A, and the L and D of A. A resumed run keeps the
+    // scale of its first call.
+    Int &scale = param->snapshot.ints[snap::I_MIXED_SCALE];
+    if (!resuming) scale = 0;
     As.nr = A->nr;
     As.nc = A->nc;
     As.nnz = 0;
     if (n > 0) {
         const Int nnz = std::max<Int>(A->ia[n] - 1, 0);
+        if (!resuming) scale = normalising_exponent(largest_exponent(nnz, A->a), kSingleFreeExponent, true) / 2;
         As.ia = converted_copy<Int>(A->ia, n + 1, "AMGsetup:Asingle");
         As.ja = converted_copy<Int>(A->ja, nnz, "AMGsetup:Asingle");
-        As.a = converted_copy<float>(A->a, nnz, "AMGsetup:Asingle");
+        As.a = narrowed_scaled_copy(A->a, nnz, static_cast<int>(2 * scale), "AMGsetup:Asingle");
     }
 
     // 2.-3. a fresh single record with the options of the double one; it
@@ -125,7 +132,9 @@ Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT
         if (const char *text = option_text_field(param, which))
             set_option_text(&sp, which, text, "AMGsetup:single option text");
     if (param->tv != nullptr && n > 0) {
-        mc.tv_copy = converted_copy<float>(param->tv, n, "symAMGsetup:SIPparam.tv");
+        // brought near 1 as the decoding does with the record's test vector
+        const int e = normalising_exponent(largest_exponent(n, param->tv), kTestVectorFreeExponent, false);
+        mc.tv_copy = narrowed_scaled_copy(param->tv, n, e, "symAMGsetup:SIPparam.tv");
         sp.tv = mc.tv_copy;
     }
     sp.resumeflag = param->resumeflag;
@@ -196,6 +205,9 @@ Int factor_mixed_precision(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT
         param->A.ja = sp.A.ja;
         const Int nz = sp.A.nr > 0 ? sp.A.ia[sp.A.nr] - 1 : 0;
         param->A.a = converted_copy<double>(sp.A.a, nz, "spdAMGsetup:IPparam->A.a");
+        // level 1 hands out the input, which the single copy holds as 4^k A
+        // (the later levels are scaled and the same for every k)
+        if (sp.snapshot.ints[snap::I_LEVEL] == 1) scale_by_power_of_two(nz, param->A.a, static_cast<int>(-2 * scale));
         param->snapshot.ptrs[snap::P_MIXED_AVALUES] = param->A.a;
         // the generic slots carry the single driver's state, reals widened
         DriverSnapshotT<double> saved;
@@ -226,6 +238,10 @@ template Int factor_mixed_precision<double>(CsrMatrixT<double> *, LevelRecordT<d
 }  // namespace korvane::driver
 
 namespace korvane {
+
+int single_chain_scale_exponent(const FactorParams *param) {
+    return static_cast<int>(param->snapshot.ints[driver::snap::I_MIXED_SCALE]);
+}
 
 void spd_amg_release_mixed_buffers(FactorParams *param) {
     if (param == nullptr) return;

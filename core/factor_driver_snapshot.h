@@ -34,7 +34,10 @@ enum IntSlot : int {
     I_MEMORY,  // 12 slots: the driver's MemoryRecord
     I_GENERIC_END = I_MEMORY + 12,
     // mixed precision only (written by the double entry, not by the driver):
-    // sizes of the single-precision factor buffers
+    // the exponent k of the uniform scale 4^k at which the single chain
+    // factors A (0 unless float does not hold A's entries), and the sizes
+    // of the single-precision factor buffers
+    I_MIXED_SCALE = 47,
     I_MIXED_NJLU = 48,
     I_MIXED_NALU = 49,
 };
@@ -78,7 +81,7 @@ enum PtrSlot : int {
     P_MIXED_ALU = 45,
 };
 
-static_assert(I_GENERIC_END <= I_MIXED_NJLU, "integer slots overlap");
+static_assert(I_GENERIC_END <= I_MIXED_SCALE, "integer slots overlap");
 static_assert(R_GENERIC_END <= 60, "real slots overflow");
 static_assert(P_GENERIC_END <= P_MIXED_TV, "address slots overlap");
 

@@ -10,6 +10,7 @@
 #include "core/krylov_worksize.h"
 #include "core/params.h"
 #include "core/params_callbacks.h"
+#include "core/power_of_two.h"
 
 namespace korvane {
 
@@ -164,6 +165,12 @@ template <class R> void factor_side(CsrMatrixT<R> A, FactorParamsT<R> *param) {
             size_testvector(param, n);
             // without a caller's vector the factorization starts from ones
             for (Int i = 0; i < n; ++i) param->testvector[i] = param->tv ? param->tv[i] : R(1);
+            // The vector enters the factorization through ratios of its
+            // entries: one far from 1 is brought near it by a power of two,
+            // exactly, so that its products with the matrix entries stay
+            // within range and the factors stay those of the vector given.
+            const int e = normalising_exponent(largest_exponent(n, param->testvector), kTestVectorFreeExponent, false);
+            scale_by_power_of_two(n, param->testvector, e);
         }
     }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/alloc.h"
+#include "core/power_of_two.h"
 #include "core/records.h"
 
 namespace korvane {
@@ -13,6 +14,14 @@ namespace korvane {
 template <class To, class From> To *converted_copy(const From *src, Int n, const char *label) {
     To *out = alloc_array<To>(n, label);
     for (Int i = 0; i < n; ++i) out[i] = static_cast<To>(src[i]);
+    return out;
+}
+
+// A fresh float array of the n entries of src times 2^e, each scaled exactly
+// in double and rounded once to float.
+inline float *narrowed_scaled_copy(const double *src, Int n, int e, const char *label) {
+    float *out = alloc_array<float>(n, label);
+    for (Int i = 0; i < n; ++i) out[i] = static_cast<float>(times_power_of_two(src[i], e));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "core/flags.h"
 #include "solve/amgsol.h"
+#include "solve/solve_scaling.h"
 #include "support/mexconv.h"
 #include "support/mexgate.h"
 
@@ -31,11 +32,6 @@ template <class R> Int apply_length(korvane::LevelRecordT<R> *first, const Facto
     return std::max<Int>(5 * n, 2 * n + work);
 }
 
-// dst(i) := src(i) s(i)
-template <class R> void scaled_copy(double *dst, const double *src, const R *s, Int n) {
-    for (Int i = 0; i < n; ++i) dst[i] = src[i] * static_cast<double>(s[i]);
-}
-
 void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs != 2) fail(errid::kNargin, "Two input arguments required.");
     if (nlhs != 1) fail(errid::kNargout, "One output argument is required.");
@@ -45,8 +41,9 @@ void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     FactorParams *param = pre.param;
     const Int n = first->n;
 
-    // a real full double vector with exactly n entries
+    // a real full double vector with exactly n entries, all finite
     const double *bp = require_double_vector(prhs[1], n, "the right-hand side");
+    require_finite(prhs[1], "the right-hand side b");
 
     const Int need = first->issingle ? apply_length(reinterpret_cast<SLevelRecord *>(first), param)
                                      : apply_length(first, param);
@@ -61,13 +58,20 @@ void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
     plhs[0] = mxCreateDoubleMatrix(n, 1, mxREAL);
     if (n == 0) return;
-    if (first->issingle) scaled_copy(rhs, bp, reinterpret_cast<SLevelRecord *>(first)->rowscal, n);
-    else scaled_copy(rhs, bp, first->rowscal, n);
+    // rhs := 2^e D b and y := 2^-e D sol, D the first level's scaling. A
+    // single chain takes b at a power of two 2^e that float holds, when b
+    // lies outside that range (e = 0 otherwise, and always for a double
+    // chain): the result is that of b at scale 1, times the scale.
+    korvane::LevelScaling rowscal, colscal;
+    korvane::first_level_scaling(first, param, &rowscal, &colscal);
+    std::copy(bp, bp + n, rhs);
+    const int e = first->issingle ? korvane::single_apply_exponent(n, rhs, rowscal) : 0;
+    korvane::scale_solve_rhs(n, rhs, rowscal, e, false);
     korvane::amg_cycle_messages_reset();
     DSPDAMGsol_internal(first, param, rhs, sol, work);
     double *y = mxGetPr(plhs[0]);
-    if (first->issingle) scaled_copy(y, sol, reinterpret_cast<SLevelRecord *>(first)->colscal, n);
-    else scaled_copy(y, sol, first->colscal, n);
+    std::copy(sol, sol + n, y);
+    korvane::scale_solve_sol(n, y, colscal, e, true);
 }
 
 }  // namespace

@@ -93,14 +93,7 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
     const Int n = A->nr;
 
     LevelScaling rowscal, colscal;
-    if (PREC->issingle) {
-        const SLevelRecord *s = reinterpret_cast<const SLevelRecord *>(PREC);
-        rowscal.f = s->rowscal;
-        colscal.f = s->colscal;
-    } else {
-        rowscal.d = PREC->rowscal;
-        colscal.d = PREC->colscal;
-    }
+    first_level_scaling(PREC, param, &rowscal, &colscal);
 
     // Decode the solver options (only the order of the header is read).
     CsrMatrix header = *A;

@@ -41,6 +41,16 @@
 %   call leaves PREC waiting as it was). A factorization whose arithmetic
 %   produces a NaN or Inf ends with an error and hands nothing out.
 %
+%   Scales: a static options.tv whose largest entry lies outside 2^+-32 is
+%   brought near 1 by an exact power of two first, which leaves the
+%   factorization as it is. With options.mixedprecision 1 (a hierarchy in
+%   single precision) an A whose largest entry lies outside 2^+-64 is
+%   factored as 4^k A, its largest entry brought to [1, 4): L and D are
+%   those of A, but rowscal and colscal of PREC(1) then hold the scaling of
+%   4^k A, and 2^k times them is the scaling of A. The power 2^k stays with
+%   the native records; DSPDkorvanesol and DSPDkorvanesolver apply it, so
+%   that the results are those of A.
+%
 %   Cycles: with options.amg "amli" or "mg" given here (not only to the
 %   solver) every level keeps its matrix, which the cycles need.
 %   options.ncoarse sets the coarse corrections of these cycles in the

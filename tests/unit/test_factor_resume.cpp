@@ -5,10 +5,13 @@
 // by the sanitizer build); the single hierarchy of the mixed path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/factor_driver_snapshot.h"
+#include "solve/solver.h"
 #include "test_factor_driver_fixture.h"
 
 namespace korvane::test {
@@ -233,6 +236,60 @@ TEST(FactorResume, MixedChainIsSingleAndKeepsItsBuffersInTheDoubleRecord) {
     EXPECT_EQ(first->LU.ja, sjlu);  // level 1 starts the single buffers
     EXPECT_EQ(first->LU.a, salu);
     EXPECT_EQ(run.param->tv, nullptr);
+}
+
+// A matrix whose entries float does not hold: the mixed path factors 4^k A,
+// its largest entry brought to [1, 4), and keeps k beside the chain. With
+// A = 2^p L (L a Laplacian, largest entry 4) that is L / 4: the chain is the
+// one of L / 4 to the bit, also for a dynamic run resumed at every level,
+// and a solve through the C entry gives 4^k times its answer, to the bit.
+TEST(FactorResume, MixedChainOfAMatrixBeyondTheSingleRange) {
+    struct Case {
+        int p, k;
+    };
+    const Csr c = scramble_rows(laplace2d(16, 16), 3);
+    auto times = [](Csr m, int e) {
+        for (double &v : m.a) v = std::ldexp(v, e);
+        return m;
+    };
+    const Csr quarter = times(c, -2);
+    for (const Case cs : {Case{-602, 300}, Case{400, -201}, Case{-1020, 509}})
+        for (const char *typetv : {"static", "dynamic"}) {
+            SCOPED_TRACE(std::string(typetv) + " 2^" + std::to_string(cs.p));
+            const Csr big = times(c, cs.p);
+            TvRun s(big, typetv, true), q(quarter, typetv, true);
+            s.run();
+            if (s.param->interruptflag == -1) {
+                // the first stop hands out the input as it was given
+                ASSERT_EQ(s.param->A.nr, c.n);
+                EXPECT_EQ(0, std::memcmp(s.param->A.a, big.a.data(), big.a.size() * sizeof(double)));
+            }
+            s.echo_rest();
+            q.echo();
+            ASSERT_EQ(s.status, 0);
+            ASSERT_EQ(q.status, 0);
+            EXPECT_EQ(single_chain_scale_exponent(s.param), cs.k);
+            EXPECT_EQ(single_chain_scale_exponent(q.param), 0);
+            EXPECT_TRUE(same_bits(s.m, big));
+            expect_same_chain(reinterpret_cast<SLevelRecord *>(s.prec), reinterpret_cast<SLevelRecord *>(q.prec));
+            if (std::strcmp(typetv, "static") != 0) continue;
+            const Int n = c.n;
+            std::vector<double> bs(static_cast<size_t>(n)), xs(bs.size(), 0.0), xq(bs.size(), 0.0);
+            for (Int i = 0; i < n; ++i) bs[i] = 1.0 + std::cos(0.3 * double(i));
+            std::vector<double> bq = bs;
+            EXPECT_EQ(DSPDAMGsolver(&s.A, s.prec, s.param, bs.data(), xs.data()), 0);
+            EXPECT_EQ(DSPDAMGsolver(&q.A, q.prec, q.param, bq.data(), xq.data()), 0);
+            EXPECT_EQ(s.param->niter, q.param->niter);
+            for (double &v : xq) v = std::ldexp(v, 2 * cs.k);
+            EXPECT_EQ(xs, xq);
+            EXPECT_TRUE(same_bits(s.m, big));
+        }
+    // one entry beyond the range: the others come within 2^-126 of it
+    Csr one = laplace2d(8, 8);
+    one.a[0] = 1e39;
+    TvRun r(one, "none", true);
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(single_chain_scale_exponent(r.param), -64);
 }
 
 }  // namespace
