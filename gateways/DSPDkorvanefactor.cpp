@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/blas_threads.h"
 #include "core/chain.h"
 #include "core/factor_driver.h"
 #include "core/flags.h"
@@ -242,6 +243,7 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
 }
 
 void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    const korvane::OneBlasThread one_blas_thread;
     if (nrhs != 2 && nrhs != 4) fail(errid::kNargin, "Two/four input arguments required.");
     if (nlhs != 2 && nlhs != 5) fail(errid::kNargout, "wrong number of output arguments.");
     if (!mxIsStruct(prhs[1])) fail(errid::kInvalidInput, "Second input must be a structure.");
