@@ -257,7 +257,10 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_struct_element(opts, "the options structure");
     check_option_values(opts);
     const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
-    if (!resume) warn_if_upper_triangle_only(Amx);
+    if (!resume) {
+        warn_if_upper_triangle_only(Amx);
+        warn_if_not_symmetric(Amx);
+    }
 
     // sized exactly: the arrays are released right after the factorization,
     // and blocks of their size can then serve the export

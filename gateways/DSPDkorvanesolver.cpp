@@ -197,6 +197,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_finite(prhs[4], "the initial guess x0");
     check_options(opts);
     warn_if_upper_triangle_only(Amx);
+    warn_if_not_symmetric(Amx);
 
     NativeCsr A;
     convert_lower_to_upper(Amx, "DSPDkorvanesolver", A, false);
