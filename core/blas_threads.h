@@ -21,6 +21,22 @@ public:
 
 private:
     int saved_ = 0;  // the caller's count; 0 when there is nothing to give back
+    int outer_ = 0;  // the caller's count of an enclosing guard
+};
+
+// Inside a OneBlasThread of this thread, gives the BLAS the caller's count
+// back for the lifetime of the object when `wanted` holds: for the few calls
+// that gain from threads. Elsewhere, or when the caller ran one thread, it
+// does nothing.
+class CallerBlasThreads {
+public:
+    explicit CallerBlasThreads(bool wanted);
+    ~CallerBlasThreads();
+    CallerBlasThreads(const CallerBlasThreads &) = delete;
+    CallerBlasThreads &operator=(const CallerBlasThreads &) = delete;
+
+private:
+    bool raised_ = false;
 };
 
 // The BLAS thread count now in force, or 0 when the BLAS offers no control.
