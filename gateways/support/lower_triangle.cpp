@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <memory>
 
 #include "support/mexgate.h"
 
@@ -61,15 +61,11 @@ bool find_asymmetric_pair(const mxArray *A, MirroredPair *first) {
 
     // The host keeps the rows of a column ascending. Column k is walked in
     // order; an entry (r, k) above the diagonal meets its mirror (k, r) in
-    // column r, whose entries below the diagonal are reached in ascending
-    // row order as k grows: next[r] is the first of them not yet met. A
-    // lower entry passed over has no mirror above the diagonal.
-    std::vector<mwIndex> next(n);
-    for (mwSize k = 0; k < n; ++k) {
-        mwIndex q = jc[k];
-        while (q < jc[k + 1] && ir[q] <= k) ++q;
-        next[k] = q;
-    }
+    // column r < k, whose entries below the diagonal are reached in
+    // ascending row order as k grows: next[r] is the first of them not yet
+    // met, set once the upper part of column r has been walked. A lower
+    // entry passed over has no mirror above the diagonal.
+    std::unique_ptr<mwIndex[]> next(new mwIndex[n]);
     bool found = false;
     auto consider = [&](mwIndex row, mwIndex col, double lower, double upper) {
         if (!differ(lower, upper)) return;
@@ -77,8 +73,9 @@ bool find_asymmetric_pair(const mxArray *A, MirroredPair *first) {
         found = true;
         first->row = row, first->col = col, first->lower = lower, first->upper = upper;
     };
-    for (mwSize k = 0; k < n; ++k)
-        for (mwIndex q = jc[k]; q < jc[k + 1] && ir[q] < k; ++q) {
+    for (mwSize k = 0; k < n; ++k) {
+        mwIndex q = jc[k];
+        for (; q < jc[k + 1] && ir[q] < k; ++q) {
             const mwIndex r = ir[q];  // entry (r, k), mirror (k, r) in column r
             mwIndex &m = next[r];
             for (; m < jc[r + 1] && ir[m] < k; ++m) consider(ir[m] + 1, r + 1, pr[m], 0.0);
@@ -89,6 +86,8 @@ bool find_asymmetric_pair(const mxArray *A, MirroredPair *first) {
                 consider(k + 1, r + 1, 0.0, pr[q]);
             }
         }
+        next[k] = (q < jc[k + 1] && ir[q] == k) ? q + 1 : q;  // past the diagonal
+    }
     // lower entries left over have no mirror either
     for (mwSize r = 0; r < n; ++r)
         for (mwIndex m = next[r]; m < jc[r + 1]; ++m) consider(ir[m] + 1, r + 1, pr[m], 0.0);
