@@ -102,8 +102,9 @@
 %   Errors carry identifiers: korvane:breakdown for a breakdown,
 %   korvane:invalidOption, korvane:nonFinite, korvane:solverFailed,
 %   korvane:nargin, ...; the warnings korvane:iterationLimit,
-%   korvane:inaccurateSolution, korvane:upperTriangleOnly and
-%   korvane:cycleDropped are silenced by warning('off', ID) or
+%   korvane:inaccurateSolution, korvane:upperTriangleOnly,
+%   korvane:nonSymmetric and korvane:cycleDropped are silenced by
+%   warning('off', ID) or
 %   warning('off', 'all') (the README lists them all).
 %
 %   Example:
