@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/blas_threads.h"
 #include "core/chain.h"
 #include "core/factor_driver.h"
 #include "core/flags.h"
@@ -242,6 +243,7 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
 }
 
 void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    const korvane::OneBlasThread one_blas_thread;
     if (nrhs != 2 && nrhs != 4) fail(errid::kNargin, "Two/four input arguments required.");
     if (nlhs != 2 && nlhs != 5) fail(errid::kNargout, "wrong number of output arguments.");
     if (!mxIsStruct(prhs[1])) fail(errid::kInvalidInput, "Second input must be a structure.");
@@ -255,7 +257,10 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_struct_element(opts, "the options structure");
     check_option_values(opts);
     const bool resume = (nrhs == 4 && !mxIsNumeric(prhs[2]));
-    if (!resume) warn_if_upper_triangle_only(Amx);
+    if (!resume) {
+        warn_if_upper_triangle_only(Amx);
+        warn_if_not_symmetric(Amx);
+    }
 
     // sized exactly: the arrays are released right after the factorization,
     // and blocks of their size can then serve the export

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/alloc.h"
+#include "core/blas_threads.h"
 #include "core/flags.h"
 #include "solve/amgsol.h"
 #include "solve/solve_scaling.h"
@@ -33,6 +34,7 @@ template <class R> Int apply_length(korvane::LevelRecordT<R> *first, const Facto
 }
 
 void apply_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    const korvane::OneBlasThread one_blas_thread;
     if (nrhs != 2) fail(errid::kNargin, "Two input arguments required.");
     if (nlhs != 1) fail(errid::kNargout, "One output argument is required.");
     const Preconditioner pre = find_preconditioner(prhs[0], HandleMatch::Exact);

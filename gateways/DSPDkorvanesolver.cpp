@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/blas_threads.h"
 #include "core/flags.h"
 #include "core/params.h"
 #include "solve/amgsol.h"
@@ -170,6 +171,7 @@ const char *solver_error_identifier(Int status) {
 }
 
 void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    const korvane::OneBlasThread one_blas_thread;
     if (nrhs != 5) fail(errid::kNargin, "five input arguments required.");
     if (nlhs != 2) fail(errid::kNargout, "two output arguments required.");
     if (!mxIsStruct(prhs[2])) fail(errid::kInvalidInput, "Third input must be a structure.");
@@ -195,6 +197,7 @@ void solver_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     require_finite(prhs[4], "the initial guess x0");
     check_options(opts);
     warn_if_upper_triangle_only(Amx);
+    warn_if_not_symmetric(Amx);
 
     NativeCsr A;
     convert_lower_to_upper(Amx, "DSPDkorvanesolver", A, false);

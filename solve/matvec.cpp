@@ -3,8 +3,23 @@
 
 namespace korvane {
 
+namespace {
+
+// Whether A stores an entry. A block without entries (an empty coupling of
+// two levels, say) may carry null column and value arrays, to which the
+// 1-based views below must not be formed.
+template <class R> bool has_entries(const CsrMatrixT<R> &A) {
+    return A.nr > 0 && A.ia != nullptr && A.ja != nullptr && A.a != nullptr && A.ia[A.nr] > A.ia[0];
+}
+
+}  // namespace
+
 template <class R> void gnl_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     if (A.nr <= 0) return;
+    if (!has_entries(A)) {
+        for (Int i = 0; i < A.nr; ++i) y[i] = R(0);
+        return;
+    }
     const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
     const R *a1 = A.a - 1, *x1 = x - 1;
     R *y1 = y - 1;
@@ -17,7 +32,7 @@ template <class R> void gnl_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
 
 template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     for (Int j = 0; j < A.nc; ++j) y[j] = R(0);
-    if (A.nr <= 0) return;
+    if (!has_entries(A)) return;
     const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
     const R *a1 = A.a - 1, *x1 = x - 1;
     R *y1 = y - 1;
@@ -27,7 +42,7 @@ template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
 
 template <class R> void gnl_mathvec_flat(const R *x, R *y, const CsrMatrixT<R> &A, const std::int32_t *row) {
     for (Int j = 0; j < A.nc; ++j) y[j] = R(0);
-    if (A.nr <= 0) return;
+    if (!has_entries(A)) return;
     const Int first = A.ia[0], count = A.ia[A.nr] - first;
     const Int *ja = A.ja + first - 1;
     const R *a = A.a + first - 1, *x1 = x - 1;
@@ -37,6 +52,10 @@ template <class R> void gnl_mathvec_flat(const R *x, R *y, const CsrMatrixT<R> &
 
 template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     if (A.nr <= 0) return;
+    if (!has_entries(A)) {
+        for (Int i = 0; i < A.nr; ++i) y[i] = R(0);
+        return;
+    }
     const Int n = A.nr;
     const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
     const R *a1 = A.a - 1, *x1 = x - 1;

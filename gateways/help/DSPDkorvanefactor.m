@@ -9,7 +9,10 @@
 %   inverse factor would grow past options.condest are passed on to the
 %   next level) and continues with the approximate Schur complement, until
 %   the remainder is factored by dense Cholesky or a complete incomplete
-%   LDL^T. Only the lower triangle of A is read.
+%   LDL^T. Only the lower triangle of A is read: a matrix with entries
+%   above its diagonal only, or one that stores both triangles and is not
+%   symmetric (a mirrored pair apart by more than 8*eps times the larger
+%   of the two), draws a warning.
 %
 %   Inputs:   A        sparse symmetric positive definite matrix (real double)
 %             options  struct from DSPDkorvaneinit, possibly changed
@@ -55,8 +58,12 @@
 %   solver) every level keeps its matrix, which the cycles need.
 %   options.ncoarse sets the coarse corrections of these cycles in the
 %   solver; ncoarse = 0 makes none, so that the preconditioner of "amli",
-%   and of "mg" with presmoother "ilu", is singular: the solver then stops
-%   far from the solution and warns (see DSPDkorvanesolver).
+%   and of "mg" with presmoother "ilu", is singular. What the solver then
+%   does depends on the method: "bcg", "sbcg" and "sqmr" end in the
+%   breakdown error; "cg" and "fcg" usually meet their test far from the
+%   solution and warn, "gmres" and "fgmres" run to options.maxit and warn
+%   (on very small systems these break down too). Each message names the
+%   singular preconditioner as the cause (see DSPDkorvanesolver).
 %
 %   Option values: droptol and droptolS are numbers >= 0 (Inf drops every
 %   off-diagonal entry of the factors, or of the Schur complements:

@@ -5,9 +5,13 @@
 %   Runs the Krylov method named by options.solver ("cg" by default; also
 %   "fcg", "gmres", "fgmres", "bcg", "sbcg", "sqmr"), preconditioned by PREC
 %   from DSPDkorvanefactor, from the initial guess x0 until the stopping
-%   test below is met or options.maxit matrix-vector products are done.
+%   test below is met or its matrix-vector products reach the limit
+%   options.maxit (what it counts: below).
 %   Only the lower triangle of A is read (A is taken as symmetric); a
-%   matrix with entries above its diagonal only draws a warning.
+%   matrix with entries above its diagonal only draws a warning, and so
+%   does a matrix that stores both triangles with a mirrored pair that
+%   differs by more than 8*eps times the larger of the two (the warning
+%   names the first such pair; the lower triangle is used).
 %
 %   The solver works on the scaled system D*A*D y = D*b, x = D*y, with D
 %   the diagonal scaling of PREC's first level. Stopping test of each
@@ -58,16 +62,34 @@
 %
 %   The options that the solve reads: solver, restol, maxit, nrestart (the
 %   restart length of "gmres" and "fgmres", 2 by default; 0 and 1 run with
-%   15; the window of "fcg"), amg ("ilu" plain multilevel solve, "amli",
+%   15; the window of "fcg", the number of earlier directions each new one
+%   is made conjugate to: 0 keeps none, so that "fcg" converges about as
+%   slowly as steepest descent), amg ("ilu" plain multilevel solve, "amli",
 %   "mg"; the cycles need a PREC factored with that amg option), ncoarse
 %   (the coarse corrections of the cycles: k > 0 corrects each coarse
 %   system k times, each time by the next level's preconditioner and a
 %   residual update; k < 0 solves it by flexible CG with at most 1 - k
 %   products; 0 makes no coarse correction at all, so that the
 %   preconditioner of "amli", and of "mg" with presmoother "ilu", is
-%   singular: the solve then stops far from the solution, and its warning
-%   or error names that cause), npresmoothing, npostmoothing, presmoother,
-%   damping, contraction.
+%   singular: "bcg", "sbcg" and "sqmr" then end in the breakdown error;
+%   "cg" and "fcg" usually meet their test far from the solution and warn,
+%   "gmres" and "fgmres" run to the limit and warn (on very small systems
+%   these break down too); each message names that cause), npresmoothing,
+%   npostmoothing, presmoother, damping, contraction.
+%
+%   options.maxit counts the products with A, the one of the initial
+%   residual included, as options.niter does; maxit <= 0 sets no limit. A
+%   run ends at most one product above the limit: with maxit 1 every
+%   method but "fcg" makes 2 products; "bcg", with two products per step,
+%   ends on an even count (maxit 3 gives 4, 5 gives 6); "gmres" and
+%   "fgmres" pass the limit by one where it falls on the first product of
+%   a restart cycle.
+%
+%   The options of a call are written into PREC's parameter record and
+%   stay there: a later call whose options lack a field solves with the
+%   value of the last call that set it, not with the default (a maxit of
+%   1e9 stays for every later call). Give each call every field it relies
+%   on.
 %
 %   Option values are checked before the preconditioner's record takes
 %   any: a text in a numeric field, a number in a text field, a negative
@@ -80,8 +102,9 @@
 %   Errors carry identifiers: korvane:breakdown for a breakdown,
 %   korvane:invalidOption, korvane:nonFinite, korvane:solverFailed,
 %   korvane:nargin, ...; the warnings korvane:iterationLimit,
-%   korvane:inaccurateSolution, korvane:upperTriangleOnly and
-%   korvane:cycleDropped are silenced by warning('off', ID) or
+%   korvane:inaccurateSolution, korvane:upperTriangleOnly,
+%   korvane:nonSymmetric and korvane:cycleDropped are silenced by
+%   warning('off', ID) or
 %   warning('off', 'all') (the README lists them all).
 %
 %   Example:

@@ -237,9 +237,9 @@ template <class R> mxArray *diagonal(Int nB, const R *values, Int stride_packed)
 // diagonal, then the entries of factor row j (sorted in place by column).
 template <class R> mxArray *sparse_factor(const LevelRecordT<R> *L, Int nrows, Int *stack) {
     const Int nB = L->nB;
+    if (nB <= 0) return empty_sparse(nrows, nB < 0 ? 0 : nB);
     Int *jlu1 = L->LU.ja - 1;
     R *alu1 = L->LU.a - 1;
-    if (nB <= 0) return empty_sparse(nrows, nB < 0 ? 0 : nB);
     const Int nnz = L->LU.nnz;
     const Int start = jlu1[1];
     if (start < nB + 1 || nnz < start - 1) bad_data();

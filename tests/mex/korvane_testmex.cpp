@@ -2,11 +2,14 @@
 // korvane_testmex('eps') -> [dgeteps, sgeteps]
 // korvane_testmex('alloc', nbytes) -> allocates and frees nbytes via MAlloc
 // korvane_testmex('sort', keys) -> keys sorted by dqsort_
+// korvane_testmex('blasthreads') -> the BLAS thread count (0: no control)
+// korvane_testmex('blasthreads', k) -> sets the count to k, returns the old one
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/blas_threads.h"
 #include "core/runtime.h"
 #include "core/sort.h"
 #include "support/mexgate.h"
@@ -40,6 +43,10 @@ KORVANE_MEX_ENTRY(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
             plhs[0] = mxCreateDoubleMatrix(1, n, mxREAL);
             double *out = mxGetPr(plhs[0]);
             for (std::int64_t i = 0; i < n; ++i) out[i] = static_cast<double>(keys[i]);
+        } else if (!std::strcmp(cmd, "blasthreads")) {
+            const int before = korvane::blas_thread_count();
+            if (nrhs >= 2) korvane::set_blas_thread_count(static_cast<int>(mxGetScalar(prhs[1])));
+            plhs[0] = mxCreateDoubleScalar(before);
         } else {
             korvane::mex::fail(std::string("korvane_testmex: unknown command ") + cmd);
         }

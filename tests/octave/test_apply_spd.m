@@ -97,4 +97,22 @@ for k = 1:10
   korvane_expect_error(unknown, @() korvane_call_outputs(1, @DSPDkorvanesol, R, ones(16, 1)));
 end
 assert(numel(unique(handles)) == 10);
+% a level whose coupling block is empty (two decoupled blocks under the
+% "pp" ordering): the products with it are zero, the application and the
+% solve are those of the block diagonal matrix, in both precisions
+A = blkdiag(speye(2), sparse(gallery('lehmer', 4)));
+b = (1:6)';
+for mp = [0 1]
+  [R, o] = DSPDkorvanefactor(A, struct('ordering', 'pp', 'mixedprecision', mp));
+  assert(numel(R) == 2 && nnz(R(1).E) == 0, 'mixedprecision %d: %d levels', mp, numel(R));
+  % the blocks are small enough to be factored completely: y = A \ b up to
+  % the rounding of the factor's precision
+  u = eps;
+  if mp, u = eps('single'); end
+  y = DSPDkorvanesol(R, b);
+  assert(norm(y - A \ b) <= 10 * u * cond(full(A)) * norm(A \ b), 'mixedprecision %d: apply', mp);
+  out = evalc('[x, e] = DSPDkorvanesolver(A, R, o, b, zeros(6, 1));');
+  assert(isempty(out) && norm(b - A * x) <= 1e4 * sqrt(eps) * norm(b), 'mixedprecision %d: %s', mp, out);
+  DSPDkorvanedelete(R);
+end
 disp('test_apply_spd passed');

@@ -122,6 +122,8 @@ DSPDkorvanedelete(Pi);
 cycle = sprintf(['KORVANE WARNING!\nAMLI-like AMG or classical multigrid need to selected prior to\n' ...
                  'factorization in order to maintain coarse grid systems.\nWill use multilevel ILU instead.\n']);
 Au = triu(A);
+An = A;
+An(1, 2) = A(1, 2) + 1;
 warns = {
   'korvane:droptolSRatio', '`param.droptolS'' is recommended', ...
       @() DSPDkorvanefactor(A, struct('droptol', 0.01, 'droptolS', 0.002))
@@ -129,6 +131,8 @@ warns = {
       @() DSPDkorvanesolver(A, P, struct('maxit', 1), b, x0)
   'korvane:upperTriangleOnly', 'A has entries above its diagonal but none below it', ...
       @() DSPDkorvanesolver(Au, P, struct(), b, x0)
+  'korvane:nonSymmetric', 'A is not symmetric', ...
+      @() DSPDkorvanesolver(An, P, struct(), b, x0)
   'korvane:cycleDropped', cycle, ...
       @() DSPDkorvanesolver(A, Pa, struct('amg', 'amli', 'restol', 1e-8), b, x0)
 };

@@ -72,7 +72,9 @@ end
 DSPDkorvanedelete(P);
 
 % ---- restol below the attainable accuracy on a well-conditioned matrix:
-% every method returns x at the rounding level, and warns only with that cause
+% every method returns x at the rounding level, and warns only with that
+% cause. The level, eps norm(|A| |x|)/norm(b), is what any BLAS kernel's
+% rounding allows; the answers end between a tenth and a third of it
 A = gallery('tridiag', 50);
 b = A * ones(50, 1);
 [P, o] = DSPDkorvanefactor(A, struct());
@@ -82,7 +84,8 @@ for k = 1:numel(solvers)
     o.restol = r;
     out = evalc('[x, e] = DSPDkorvanesolver(A, P, o, b, zeros(50, 1));');
     rel = norm(b - A * x) / norm(b);
-    assert(rel <= 1e-15, '%s restol %g: %g', solvers{k}, r, rel);
+    level = eps * norm(abs(A) * abs(x)) / norm(b);
+    assert(rel <= 2 * level, '%s restol %g: %g, rounding level %g', solvers{k}, r, rel, level);
     assert(isempty(out) || (~isempty(strfind(out, rounding)) && isempty(strfind(out, 'singular'))), ...
            '%s restol %g: %s', solvers{k}, r, out);
     assert(~isempty(out) || rel <= 1e4 * r, '%s restol %g: %g without a word', solvers{k}, r, rel);

@@ -370,6 +370,45 @@ TEST(CsrMatvec, EmptyMatrix) {
     for (double v : y) EXPECT_EQ(v, 0.0);
 }
 
+// A block with rows and columns but no entries, whose column and value
+// arrays are null (as an empty coupling block of a level is stored): every
+// product is zero, and no view of the null arrays is formed (the sanitizer
+// build reports the pointer arithmetic).
+TEST(CsrMatvec, RowsWithoutEntriesAndNullArrays) {
+    std::vector<Int> ia = {1, 1, 1, 1};
+    for (const bool ia_null : {false, true}) {
+        CsrMatrix m;
+        m.nr = 3;
+        m.nc = 2;
+        m.ia = ia_null ? nullptr : ia.data();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        double x[3] = {1, 2, 3}, y[3] = {nan, nan, nan};
+        DGNLmatvec(x, y, m);
+        for (double v : y) EXPECT_EQ(v, 0.0) << ia_null;
+        std::fill(y, y + 3, nan);
+        DGNLmathvec(x, y, m);
+        EXPECT_EQ(y[0], 0.0);
+        EXPECT_EQ(y[1], 0.0);
+        EXPECT_TRUE(std::isnan(y[2])) << "only nc entries are written";
+        std::fill(y, y + 3, nan);
+        const std::int32_t row[1] = {1};
+        korvane::gnl_mathvec_flat(x, y, m, row);
+        EXPECT_EQ(y[0], 0.0);
+        EXPECT_EQ(y[1], 0.0);
+        m.nc = 3;
+        std::fill(y, y + 3, nan);
+        DSYMmatvec(x, y, m);
+        for (double v : y) EXPECT_EQ(v, 0.0) << ia_null;
+        SCsrMatrix s;
+        s.nr = 3;
+        s.nc = 2;
+        s.ia = m.ia;
+        float xs[3] = {1, 2, 3}, ys[3] = {7, 7, 7};
+        SGNLmatvec(xs, ys, s);
+        for (float v : ys) EXPECT_EQ(v, 0.0f) << ia_null;
+    }
+}
+
 TEST(CsrMatvec, SymmetricUpperTriangleEqualsFullProduct) {
     const Csr up = laplace2d(4, 3);
     Csr upc = up;
