@@ -1,0 +1,51 @@
+// The library's threads: how many its parallel loops use, and the loop forms
+// they run in. Every parallel loop of the library goes through here, so
+// that the rules live in one place:
+// - a loop splits its range into contiguous chunks, one per thread, and
+//   each chunk's work must not depend on which thread runs it or on how
+//   the range was split (reductions use the fixed blocks of
+//   core/fixed_order.h, never a per-thread partial sum), so that results are
+//   the same for every thread count;
+// - a range shorter than the loop's grain runs in the calling thread,
+//   without entering a parallel region.
+#pragma once
+
+#include <omp.h>
+
+#include <cstdint>
+
+namespace korvane::par {
+
+using Int = std::int64_t;
+
+// Threads the library's parallel loops use: the count OpenMP offers the
+// calling thread (OMP_NUM_THREADS where set, else the processors the
+// process may run on).
+inline int threads() { return omp_get_max_threads(); }
+
+// Threads worth using on n items of which each thread should get at least
+// grain: 1 for a short range.
+inline int threads_for(Int n, Int grain) {
+    const int t = threads();
+    if (t <= 1 || grain <= 0 || n < 2 * grain) return 1;
+    const Int useful = n / grain;
+    return useful < t ? static_cast<int>(useful) : t;
+}
+
+// Calls body(begin, end) on contiguous chunks that cover [0, n), each chunk
+// on one thread; body must be safe to run concurrently on disjoint chunks.
+template <class Body> void for_chunks(Int n, Int grain, const Body &body) {
+    const int t = threads_for(n, grain);
+    if (t <= 1) {
+        if (n > 0) body(Int(0), n);
+        return;
+    }
+#pragma omp parallel num_threads(t)
+    {
+        const Int id = omp_get_thread_num(), nt = omp_get_num_threads();
+        const Int begin = n * id / nt, end = n * (id + 1) / nt;
+        if (begin < end) body(begin, end);
+    }
+}
+
+}  // namespace korvane::par
