@@ -6,6 +6,7 @@
 #include "core/alloc.h"
 #include "core/chain.h"
 #include "core/flags.h"
+#include "core/solve_data.h"
 
 namespace korvane {
 
@@ -37,6 +38,7 @@ template <class R> void release_matrix_arrays(CsrMatrixT<R> &M) {
 
 template <class R> void spd_amg_delete(LevelRecordT<R> *PREC, FactorParamsT<R> *param) {
     if (PREC != nullptr) {
+        solve_data_release(PREC);  // the copies of the parallel solve phase
         const Int nlev = PREC->nlev;
         LevelRecordT<R> *L = PREC;
         for (Int k = 1; k < nlev; ++k) L = L->next;
