@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/parallel.h"
+
 namespace korvane {
 
 namespace {
@@ -39,73 +41,80 @@ template <class R, class Fill> void with_columns(RowCopyT<R> &C, const Fill &fil
 
 }  // namespace
 
-template <class R> RowCopyT<R> symmetric_rows(const CsrMatrixT<R> &A) {
+namespace {
+
+// Rows of the copy that one thread of its construction takes at least. Each
+// thread reads all of the source to pick out the entries of its rows, so
+// that no thread needs counts per thread and the terms of each row come out
+// in the source's order of rows, whatever the split.
+constexpr Int kCopyRowsPerThread = 16384;
+
+// Whether the 1-based column j lies in the 0-based rows [lo, hi) of the copy.
+inline bool in_rows(Int j, Int lo, Int hi) {
+    return static_cast<std::uint64_t>(j - 1 - lo) < static_cast<std::uint64_t>(hi - lo);
+}
+
+// The copy of A with rows rows (one per column of A) whose row j lists, when
+// own_first, the off-diagonal entries of A's own row j in their stored
+// order (A square), then every stored entry (i, j), rows i ascending, with
+// its row i as the column.
+template <class R> RowCopyT<R> gathered_columns(const CsrMatrixT<R> &A, Int rows, Int cols, bool own_first) {
     RowCopyT<R> C;
-    if (A.nr <= 0) return C;
-    const Int n = A.nr;
     const bool any = csr_has_entries(A);
+    const Int nr = A.nr;
     const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
     const R *a1 = A.a - 1;
-    // next(j): where row j's next term goes; it first counts row j's own
-    // off-diagonal entries (own(j)), then the entries of its column
-    std::unique_ptr<Int[]> next(new Int[n + 1]());
-    std::unique_ptr<Int[]> own(new Int[n]());
-    if (any)
-        for (Int i = 1; i <= n; ++i)
-            for (Int k = ia1[i]; k < ia1[i + 1]; ++k) {
-                const Int j = ja1[k];
-                ++next[j - 1];
-                if (j != i) ++own[i - 1];
-            }
-    for (Int i = 0; i < n; ++i) next[i] += own[i];
-    shape(C, n, A.nc > n ? A.nc : n, next.get());
+    auto own_entries = [&](Int j, const auto &take) {
+        for (Int k = ia1[j]; k < ia1[j + 1]; ++k)
+            if (ja1[k] != j) take(k);
+    };
+    auto column_entries = [&](Int lo, Int hi, const auto &take) {
+        for (Int i = 1; i <= nr; ++i)
+            for (Int k = ia1[i]; k < ia1[i + 1]; ++k)
+                if (in_rows(ja1[k], lo, hi)) take(i, k);
+    };
+    std::unique_ptr<Int[]> len(new Int[rows + 1]);
+    par::for_chunks(rows, kCopyRowsPerThread, [&](Int lo, Int hi) {
+        for (Int j = lo; j < hi; ++j) len[j] = 0;
+        if (!any) return;
+        if (own_first)
+            for (Int j = lo; j < hi; ++j) own_entries(j + 1, [&](Int) { ++len[j]; });
+        column_entries(lo, hi, [&](Int, Int k) { ++len[ja1[k] - 1]; });
+    });
+    shape(C, rows, cols, len.get());
     if (!any) return C;
-    // own entries at the front of their row, the column's entries after
-    // them in the order of the rows that hold them
-    for (Int i = 0; i < n; ++i) own[i] += next[i];
+    // len(j) becomes the next free slot of row j
     R *val = C.val.get();
     with_columns(C, [&](auto *col) {
         using J = std::remove_pointer_t<decltype(col)>;
-        for (Int i = 1; i <= n; ++i) {
-            Int front = next[i - 1];
-            for (Int k = ia1[i]; k < ia1[i + 1]; ++k) {
-                const Int j = ja1[k];
-                if (j != i) {
-                    col[front] = static_cast<J>(j);
-                    val[front++] = a1[k];
-                }
-                const Int q = own[j - 1]++;
+        par::for_chunks(rows, kCopyRowsPerThread, [&](Int lo, Int hi) {
+            if (own_first)
+                for (Int j = lo; j < hi; ++j)
+                    own_entries(j + 1, [&](Int k) {
+                        const Int q = len[j]++;
+                        col[q] = static_cast<J>(ja1[k]);
+                        val[q] = a1[k];
+                    });
+            column_entries(lo, hi, [&](Int i, Int k) {
+                const Int q = len[ja1[k] - 1]++;
                 col[q] = static_cast<J>(i);
                 val[q] = a1[k];
-            }
-        }
+            });
+        });
     });
     return C;
 }
 
+}  // namespace
+
+template <class R> RowCopyT<R> symmetric_rows(const CsrMatrixT<R> &A) {
+    if (A.nr <= 0) return RowCopyT<R>();
+    return gathered_columns(A, A.nr, A.nc > A.nr ? A.nc : A.nr, true);
+}
+
 template <class R> RowCopyT<R> transposed_rows(const CsrMatrixT<R> &F) {
-    RowCopyT<R> C;
-    if (F.nr <= 0 || F.nc <= 0) return C;
-    const Int m = F.nc;
-    const bool any = csr_has_entries(F);
-    const Int *ia1 = F.ia - 1, *ja1 = F.ja - 1;
-    const R *a1 = F.a - 1;
-    std::unique_ptr<Int[]> next(new Int[m + 1]());
-    if (any)
-        for (Int k = ia1[1]; k < ia1[F.nr + 1]; ++k) ++next[ja1[k] - 1];
-    shape(C, m, F.nr, next.get());
-    if (!any) return C;
-    R *val = C.val.get();
-    with_columns(C, [&](auto *col) {
-        using J = std::remove_pointer_t<decltype(col)>;
-        for (Int i = 1; i <= F.nr; ++i)
-            for (Int k = ia1[i]; k < ia1[i + 1]; ++k) {
-                const Int q = next[ja1[k] - 1]++;
-                col[q] = static_cast<J>(i);
-                val[q] = a1[k];
-            }
-    });
-    return C;
+    if (F.nr <= 0 || F.nc <= 0) return RowCopyT<R>();
+    return gathered_columns(F, F.nc, F.nr, false);
 }
 
 template RowCopyT<double> symmetric_rows<double>(const CsrMatrixT<double> &);
