@@ -75,6 +75,11 @@ template <class R> Int factor_dense_last_level(DriverStateT<R> &st, Int nnz) {
         info = blas::pptrf_lower(n, packed);
     }
     st.timing[T_DENSE] = user_seconds() - t0;
+    if (info > 0 && info <= n) {
+        // the factorization stopped at the diagonal of column info, which
+        // holds the updated pivot <= 0
+        note_breakdown(st, info, packed[(info - 1) * (2 * n - info + 2) / 2]);
+    }
     if (info != 0) return info;
 
     rec->nB = n;
