@@ -20,10 +20,17 @@ variants = {
   '-u OPENBLAS_NUM_THREADS -u OMP_NUM_THREADS'
 };
 outs = cell(size(variants));
+errfile = [tempname() '.err'];
 for v = 1:numel(variants)
-  [status, outs{v}] = system(sprintf('env %s %s 2>/dev/null', variants{v}, run));
-  assert(status == 0, 'the run with %s failed (status %d):\n%s', variants{v}, status, outs{v});
+  [status, outs{v}] = system(sprintf('env %s %s 2>%s', variants{v}, run, errfile));
+  err = fileread(errfile);
+  % a sanitizer report of a run goes to this test's output too
+  if status ~= 0 || ~isempty(regexp(err, 'AddressSanitizer|runtime error', 'once'))
+    printf('%s', err);
+    error('the run with %s failed (status %d):\n%s', variants{v}, status, outs{v});
+  end
 end
+delete(errfile);
 lines1 = strsplit(strtrim(outs{1}), "\n");
 assert(numel(lines1) == 26, 'the first run printed %d lines:\n%s', numel(lines1), outs{1});
 for v = 2:numel(variants)
