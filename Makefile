@@ -7,7 +7,7 @@
 PACKAGES := cmake make g++ libgtest-dev octave liboctave-dev libsuitesparse-dev libopenblas-dev
 BUILD := build
 ASAN_BUILD := build-asan
-JOBS ?= $(shell nproc)
+JOBS ?= $(shell env -u OMP_NUM_THREADS nproc)
 OCTAVE := octave-cli --no-gui --norc --no-history --quiet
 VERSION := $(shell sed -n 's/^project.korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 export OMP_NUM_THREADS := 1
@@ -40,7 +40,7 @@ test: build
 # The demo's first line names the release: the version of the CMake project.
 demo:
 	@echo "korvane $(VERSION)"
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build JOBS=$(JOBS)
 	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('bench'); demo_poisson"
 
 package: build
