@@ -1,17 +1,19 @@
 # make demo   build, then solve a demo system from Octave
 # make test   build, then run every test (unit and end-to-end, then both again
 #             against a build with AddressSanitizer and UBSan)
+# make package  build the Octave package build/korvane-VERSION.tar.gz
 # Each target installs the Debian packages it needs when they are missing.
 
 PACKAGES := cmake make g++ libgtest-dev octave liboctave-dev libsuitesparse-dev libopenblas-dev
 BUILD := build
 ASAN_BUILD := build-asan
-JOBS ?= $(shell nproc)
+JOBS ?= $(shell env -u OMP_NUM_THREADS nproc)
 OCTAVE := octave-cli --no-gui --norc --no-history --quiet
+VERSION := $(shell sed -n 's/^project.korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 export OMP_NUM_THREADS := 1
 export OPENBLAS_NUM_THREADS := 1
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench package clean
 
 all: build
 
@@ -35,8 +37,14 @@ test: build
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
 
-demo: build
+# The demo's first line names the release: the version of the CMake project.
+demo:
+	@echo "korvane $(VERSION)"
+	@$(MAKE) --no-print-directory build JOBS=$(JOBS)
 	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('bench'); demo_poisson"
+
+package: build
+	cmake --build $(BUILD) --target octave_package
 
 bench: build
 	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('bench'); run_bench"

@@ -1,7 +1,10 @@
-// The BLAS and LAPACK routines the library calls, wrapped once. Our integers
-// are 64-bit while the installed libraries take 32-bit ones: every count is
-// narrowed with a range check (an out-of-range count throws). Each wrapper is
-// overloaded on the real type so templates call one name for both twins.
+// The library's level-1 vector kernels and the packed Cholesky routines of
+// the dense last level, in the shape of the BLAS and LAPACK routines they
+// stand for (core/blas.cpp, core/packed_cholesky.cpp). They are the
+// library's own: reductions run in the fixed order of core/fixed_order.h, so
+// a result has the same bits on every processor and for every thread count.
+// Each routine is overloaded on the real type so templates call one name for
+// both twins.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +31,12 @@ void scal(std::int64_t n, float alpha, float *x, std::int64_t incx);
 std::int64_t iamax(std::int64_t n, const double *x, std::int64_t incx);
 std::int64_t iamax(std::int64_t n, const float *x, std::int64_t incx);
 
-// Packed Cholesky of the lower triangle ("L"); returns LAPACK's info.
+// Packed Cholesky of the lower triangle ("L" layout); returns 0, or k > 0
+// when the leading minor of order k is not positive definite.
 std::int64_t pptrf_lower(std::int64_t n, double *ap);
 std::int64_t pptrf_lower(std::int64_t n, float *ap);
-// Solve with the packed lower Cholesky factor; returns LAPACK's info.
+// Solve with the packed lower Cholesky factor; returns 0 (negative for
+// invalid sizes).
 std::int64_t pptrs_lower(std::int64_t n, std::int64_t nrhs, const double *ap, double *b, std::int64_t ldb);
 std::int64_t pptrs_lower(std::int64_t n, std::int64_t nrhs, const float *ap, float *b, std::int64_t ldb);
 

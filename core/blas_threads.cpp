@@ -29,10 +29,6 @@ const ThreadControls &controls() {
     return c;
 }
 
-// The count the innermost OneBlasThread of this thread took from its caller
-// (0: none, or the caller ran one thread).
-thread_local int caller_count = 0;
-
 }  // namespace
 
 int blas_thread_count() {
@@ -47,26 +43,16 @@ bool set_blas_thread_count(int count) {
     return true;
 }
 
-OneBlasThread::OneBlasThread() : outer_(caller_count) {
+OneBlasThread::OneBlasThread() {
     const int now = blas_thread_count();
     if (now > 1) {
         saved_ = now;
         set_blas_thread_count(1);
     }
-    caller_count = saved_;
 }
 
 OneBlasThread::~OneBlasThread() {
-    caller_count = outer_;
     if (saved_ > 1) set_blas_thread_count(saved_);
-}
-
-CallerBlasThreads::CallerBlasThreads(bool wanted) {
-    if (wanted && caller_count > 1 && blas_thread_count() == 1) raised_ = set_blas_thread_count(caller_count);
-}
-
-CallerBlasThreads::~CallerBlasThreads() {
-    if (raised_) set_blas_thread_count(1);
 }
 
 }  // namespace korvane

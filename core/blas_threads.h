@@ -1,8 +1,8 @@
-// The library's BLAS and LAPACK calls are all small or level-2 work inside
-// sequential sweeps: extra BLAS threads only add their start-up and
-// synchronisation to every call. An entry program holds a OneBlasThread for
-// the span of its work, so that its calls run in the calling thread whatever
-// thread count the caller's BLAS was set to.
+// The library makes no BLAS or LAPACK call on the path of a result (its
+// vector kernels and dense factor are its own), but a BLAS loaded into the
+// host may keep threads of its own busy or spinning. An entry program holds
+// a OneBlasThread for the span of its work, so that no BLAS thread competes
+// with the library's work, whatever count the caller's BLAS was set to.
 #pragma once
 
 namespace korvane {
@@ -21,22 +21,6 @@ public:
 
 private:
     int saved_ = 0;  // the caller's count; 0 when there is nothing to give back
-    int outer_ = 0;  // the caller's count of an enclosing guard
-};
-
-// Inside a OneBlasThread of this thread, gives the BLAS the caller's count
-// back for the lifetime of the object when `wanted` holds: for the few calls
-// that gain from threads. Elsewhere, or when the caller ran one thread, it
-// does nothing.
-class CallerBlasThreads {
-public:
-    explicit CallerBlasThreads(bool wanted);
-    ~CallerBlasThreads();
-    CallerBlasThreads(const CallerBlasThreads &) = delete;
-    CallerBlasThreads &operator=(const CallerBlasThreads &) = delete;
-
-private:
-    bool raised_ = false;
 };
 
 // The BLAS thread count now in force, or 0 when the BLAS offers no control.

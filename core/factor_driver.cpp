@@ -197,6 +197,7 @@ template <class R> Int fresh_setup(DriverStateT<R> &st) {
 
 template <class R>
 Int factor_entry(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param, bool keep_input) {
+    param->breakdown = PivotBreakdown();
     if constexpr (std::is_same_v<R, double>) {
         korvane_dummy_000();
         if (param->mixedprecision != 0) return factor_mixed_precision(A, PRE, param);

@@ -8,8 +8,9 @@
 //
 // Result: 0 on success; a negative status of a reorder callback, a kernel
 // or the storage checks (-2: storage size out of range); kNonFinite when a
-// level matrix or a finished level holds a NaN or Inf; a positive LAPACK
-// index when the dense last level is not positive definite. On every
+// level matrix or a finished level holds a NaN or Inf; kNotPositive when a
+// finished level holds a pivot <= 0; a positive LAPACK index when the dense
+// last level is not positive definite. On every
 // nonzero result the chain has been released (the first record and param
 // stay with the caller); on every result, and also when an AllocError
 // propagates, the caller's matrix is exactly what it was on entry.
@@ -43,6 +44,13 @@ constexpr Int kResumeRefused = -1;
 // NaN or Inf (the arithmetic broke down, e.g. a pivot cancelled to zero by
 // the test-vector compensation): nothing of it is handed out.
 constexpr Int kNonFinite = -9;
+
+// Status of a factorization whose finished level holds a pivot <= 0: the
+// matrix (or, in mixed precision, its single-precision copy) is not
+// positive definite. param->breakdown says where; it is also filled when a
+// dense last level fails (positive status) or a scaling refuses a diagonal
+// entry <= 0 of a level matrix (-5).
+constexpr Int kNotPositive = -10;
 
 template <class R>
 Int spd_amg_factor(CsrMatrixT<R> *A, LevelRecordT<R> *PRE, FactorParamsT<R> *param);

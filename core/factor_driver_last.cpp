@@ -5,19 +5,11 @@
 #include <algorithm>
 
 #include "core/blas.h"
-#include "core/blas_threads.h"
 #include "core/factor_driver_state.h"
 #include "core/flags.h"
 #include "factor/complete_kernel.h"
 
 namespace korvane::driver {
-
-// The order from which the dense last level is factored with the caller's
-// BLAS threads: from there on the packed factorization took a third of its
-// one-thread time with 4 to 8 threads and did not lose with more threads
-// than free cores; below it, with as many threads as cores on a busy
-// machine, it took up to three times as long.
-constexpr Int kThreadedDenseOrder = 3000;
 
 template <class R> bool dense_switch_applies(const DriverStateT<R> &st, Int nnz) {
     if (st.level < 2 || st.npartial != 0) return false;
@@ -66,15 +58,13 @@ template <class R> Int factor_dense_last_level(DriverStateT<R> &st, Int nnz) {
         R *col = packed + (i - 1) * (2 * n - i + 2) / 2;
         for (Int j = i; j <= n; ++j) col[j - i] = w[j];
     }
-    Int info = 0;
-    {
-        // A large remainder is factored with the caller's BLAS threads: the
-        // rank-one updates of the packed factorization are split by rows,
-        // which leaves every bit as it is.
-        const CallerBlasThreads threads(n >= kThreadedDenseOrder);
-        info = blas::pptrf_lower(n, packed);
-    }
+    const Int info = blas::pptrf_lower(n, packed);
     st.timing[T_DENSE] = user_seconds() - t0;
+    if (info > 0 && info <= n) {
+        // the factorization stopped at the diagonal of column info, which
+        // holds the updated pivot <= 0
+        note_breakdown(st, info, packed[(info - 1) * (2 * n - info + 2) / 2]);
+    }
     if (info != 0) return info;
 
     rec->nB = n;

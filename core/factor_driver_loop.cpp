@@ -23,6 +23,9 @@ constexpr Int kTestVectorBits = MILU | STATV | DYNTV;
 
 enum class Context { First, Later, Final };
 
+// Status of a reorder callback whose scaling met a zero row or column.
+constexpr Int kZeroScaling = -5;
+
 template <class R> void lend_free_tails(DriverStateT<R> &st) {
     FactorParamsT<R> *param = st.param;
     const Int seg = st.segment_start();
@@ -112,6 +115,8 @@ template <class R> Int call_reorder(DriverStateT<R> &st, ReorderCallbackT<R> cb,
     lend_free_tails(st);
     const Int status = cb(st.lm, rec->rowscal, rec->colscal, rec->p, rec->invq, &rec->nB, param);
     so &= ~CONTEXT_MASK;
+    // a scaling that met a zero row may have met a pivot <= 0 of the level
+    if (status == kZeroScaling) note_diagonal_breakdown(st);
     return status;
 }
 
@@ -218,9 +223,11 @@ template <class R> Int condition_loop(DriverStateT<R> &st) {
 }
 
 // The status of a level that has been finished with status: a NaN or Inf
-// in what its record holds turns success into kNonFinite.
-template <class R> Int finite_results(const DriverStateT<R> &st, Int status) {
+// in what its record holds turns success into kNonFinite, a pivot <= 0
+// into kNotPositive.
+template <class R> Int checked_results(DriverStateT<R> &st, Int status) {
     if (status == 0 && !level_results_finite(st.current)) return kNonFinite;
+    if (status == 0 && !level_pivots_positive(st)) return kNotPositive;
     return status;
 }
 
@@ -346,14 +353,14 @@ template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming) {
             // a NaN or Inf is neither factored nor handed out at an interrupt
             if (!level_matrix_finite(st)) return error_exit(st, kNonFinite);
             if (dense_switch_applies(st, nnz)) {
-                const Int status = finite_results(st, factor_dense_last_level(st, nnz));
+                const Int status = checked_results(st, factor_dense_last_level(st, nnz));
                 if (status != 0) return error_exit(st, status);
                 break;
             }
             // a remainder made mostly of constrained unknowns is stored
             // unfactored as the last level
             if (static_cast<R>(st.npartial) >= st.partialfraction * static_cast<R>(n)) {
-                const Int status = finite_results(st, store_unfactored_last_level(st, nnz));
+                const Int status = checked_results(st, store_unfactored_last_level(st, nnz));
                 if (status != 0) return error_exit(st, status);
                 break;
             }
@@ -370,10 +377,10 @@ template <class R> Int run_level_loop(DriverStateT<R> &st, bool resuming) {
         if (status != 0) return error_exit(st, status);
         if (accepted) {
             form_next_level(st);
-            status = finite_results(st, 0);
+            status = checked_results(st, 0);
             if (status != 0) return error_exit(st, status);
         } else {
-            status = finite_results(st, factor_complete_last_level(st));
+            status = checked_results(st, factor_complete_last_level(st));
             if (status != 0) return error_exit(st, status);
             break;
         }

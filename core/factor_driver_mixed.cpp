@@ -58,6 +58,7 @@ void copy_back(const SFactorParams &sp, FactorParams *param) {
     param->dbuff = reinterpret_cast<double *>(sp.dbuff);
     param->resumeflag = sp.resumeflag;
     param->interruptflag = sp.interruptflag;
+    param->breakdown = sp.breakdown;
 }
 
 void release_handed_out_copies(FactorParams *param) {

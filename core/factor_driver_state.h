@@ -155,6 +155,15 @@ template <class R> Int factor_complete_last_level(DriverStateT<R> &st);
 template <class R> bool level_matrix_finite(const DriverStateT<R> &st);
 template <class R> bool level_results_finite(const LevelRecordT<R> *rec);
 
+// Sign of the pivots (core/factor_driver_pivots.cpp). A finished level
+// whose D holds a pivot <= 0 fails level_pivots_positive; every breakdown
+// goes into param->breakdown (the first one stays): note_breakdown takes row
+// r of the current level's matrix and its pivot, note_diagonal_breakdown
+// the first diagonal entry <= 0 (or missing) of the current level matrix.
+template <class R> bool level_pivots_positive(DriverStateT<R> &st);
+template <class R> void note_breakdown(DriverStateT<R> &st, Int r, R value);
+template <class R> void note_diagonal_breakdown(DriverStateT<R> &st);
+
 template <class R> void restore_input_matrix(DriverStateT<R> &st);
 template <class R> void close_timing(DriverStateT<R> &st, TimingRecord &out);
 

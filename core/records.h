@@ -71,6 +71,16 @@ enum OwnedText : Int {
     kOwnSolver = 1 << 7,
 };
 
+// The first pivot <= 0 a factorization met (row 0: none): the row of the
+// input matrix it belongs to, the level, and the pivot, in double in both
+// builds. A level matrix whose scaling refused a diagonal entry <= 0 counts
+// with that entry as the pivot.
+struct PivotBreakdown {
+    Int row = 0;
+    Int level = 0;
+    double value = 0;
+};
+
 template <class R> struct FactorParamsT {
     Int iparam[50] = {};
     R dparam[50] = {};
@@ -137,6 +147,7 @@ template <class R> struct FactorParamsT {
     R *valuepartial = nullptr;
 
     Int owned_texts = 0;  // OwnedText bits
+    PivotBreakdown breakdown;
 };
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 // hands out the level matrix S and its test vector; the four-input form
 // continues it with a new test vector.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -24,6 +25,7 @@
 #include "support/mexconv.h"
 #include "support/mexgate.h"
 #include "support/options.h"
+#include "support/positive_definite.h"
 #include "support/prec_export.h"
 
 namespace {
@@ -121,6 +123,100 @@ void apply_options(const mxArray *opts, FactorParams *param, int *tv_field, bool
     }
 }
 
+// What apply_options tells about the test vector.
+struct TestVectorOptions {
+    int tv_field = -1;
+    bool typetv_used = false;
+};
+
+// The converted matrix (sized exactly: its arrays are released right after
+// the factorization, and blocks of their size can then serve the export)
+// and a parameter record with the SPD defaults and the options of opts.
+TestVectorOptions prepare_factorization(const mxArray *Amx, const mxArray *opts, NativeCsr &A,
+                                        PendingPreconditioner &pre) {
+    convert_lower_to_upper(Amx, "DSPDkorvanefactor", A, true);
+    pre.param = new (korvane::alloc_array<FactorParams>(1, "DSPDkorvanefactor:param")) FactorParams();
+    DSPDAMGinit(A.m, pre.param);
+    TestVectorOptions t;
+    apply_options(opts, pre.param, &t.tv_field, &t.typetv_used);
+    return t;
+}
+
+// Factors Amx in double precision with the options opts (and the test
+// vector tv, n entries or none), or with the same options but without a
+// test vector, and releases the result again; returns the status and sets
+// *breakdown. A dynamic test vector is taken as static: a static run is what
+// echoing every vector handed out would give, without the stops.
+Int factor_in_double(const mxArray *Amx, const mxArray *opts, const double *tv, bool with_tv,
+                     korvane::PivotBreakdown *breakdown) {
+    NativeCsr A;
+    PendingPreconditioner pre;
+    const TestVectorOptions given = prepare_factorization(Amx, opts, A, pre);
+    const Int n = A.m.nr;
+    FactorParams *param = pre.param;
+    param->mixedprecision = 0;
+    if (!with_tv) {
+        korvane::set_constant_option_text(param, korvane::kOwnTypetv, "none");
+        tv = nullptr;
+    } else if (given.typetv_used && std::strncmp(param->typetv, "static", 6) != 0) {
+        korvane::set_constant_option_text(param, korvane::kOwnTypetv, "static");
+    }
+    NativeVector tv_copy(tv, tv ? n : 0, "DSPDkorvanefactor:tv");
+    param->tv = tv_copy.v;
+    pre.level = new (korvane::alloc_array<LevelRecord>(1, "DSPDkorvanefactor")) LevelRecord();
+    const Int status = korvane::spd_amg_factor_consuming<double>(&A.m, pre.level, param);
+    if (param->tv == tv_copy.v) param->tv = nullptr;
+    pre.chain_built = status == 0;
+    *breakdown = param->breakdown;
+    return status;
+}
+
+// The cause of the pivot <= 0 that the factorization of Amx with the options
+// opts (and tv) met. Without single precision and without the test-vector
+// compensation it is the matrix; with them, factorizations in double
+// precision, then also without the test vector, tell which it is.
+BreakdownCause breakdown_cause(const FactorParams *param, const mxArray *Amx, const mxArray *opts,
+                               const double *tv) {
+    korvane::PivotBreakdown again;
+    if (param->mixedprecision != 0 &&
+        (factor_in_double(Amx, opts, tv, true, &again) == 0 || again.row == 0))
+        return BreakdownCause::SinglePrecision;
+    if ((param->flags & korvane::MILU) &&
+        (factor_in_double(Amx, opts, tv, false, &again) == 0 || again.row == 0))
+        return BreakdownCause::TestVector;
+    return BreakdownCause::NotPositiveDefinite;
+}
+
+// The error of a failed factorization of Amx with the options opts (and
+// tv): the status's own message, then, when the factorization met a pivot
+// <= 0, a line that names it and its cause, which also gives the identifier.
+struct FactorFailure {
+    const char *id;
+    std::string text;
+};
+FactorFailure factor_failure(Int status, const FactorParams *param, const mxArray *Amx, const mxArray *opts,
+                             const double *tv) {
+    if (param->breakdown.row == 0) return {status_identifier(status), status_message(status)};
+    const BreakdownCause cause = breakdown_cause(param, Amx, opts, tv);
+    const char *id = cause == BreakdownCause::NotPositiveDefinite ? errid::kNotPositiveDefinite
+                     : cause == BreakdownCause::SinglePrecision   ? errid::kSinglePrecision
+                                                                  : status_identifier(status);
+    return {id, std::string(status_message(status)) + "\n" + breakdown_line(param->breakdown, cause)};
+}
+
+// options.tv when it is a finite real full vector of at least n entries,
+// else none.
+const double *usable_options_tv(const mxArray *opts, Int n) {
+    const mxArray *tv = mxGetField(opts, 0, "tv");
+    if (!tv || !mxIsDouble(tv) || mxIsComplex(tv) || mxIsSparse(tv) ||
+        static_cast<Int>(mxGetNumberOfElements(tv)) < n)
+        return nullptr;
+    const double *v = mxGetPr(tv);
+    for (Int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return nullptr;
+    return v;
+}
+
 // Echo of the options: the input's fields in order, known ones with the
 // values the factorization used.
 mxArray *options_echo(const mxArray *opts, const FactorParams *param) {
@@ -199,8 +295,8 @@ void release_failed_resume(const Preconditioner &saved) {
 
 // A resume call: continues the factorization that waits in prec with the
 // new test vector tvin. Every refusal leaves the waiting state untouched.
-void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const mxArray *prec,
-                          const mxArray *tvin, NativeCsr &A) {
+void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *Amx, const mxArray *opts,
+                          const mxArray *prec, const mxArray *tvin, NativeCsr &A) {
     const Int n = A.m.nr;
     const Preconditioner saved = find_preconditioner(prec, HandleMatch::Exact);
     FactorParams *param = saved.param;
@@ -233,8 +329,10 @@ void resume_factorization(int nlhs, mxArray *plhs[], const mxArray *opts, const 
     }
     A.release();
     if (status != 0) {
+        // the cause is named from the options of this call
+        const FactorFailure failure = factor_failure(status, param, Amx, opts, usable_options_tv(opts, n));
         release_failed_resume(saved);
-        fail(status_identifier(status), status_message(status));
+        fail(failure.id, failure.text);
     }
     korvane::RegistryHandles handles;
     handles.ptr = saved.ptr_handle;
@@ -260,22 +358,14 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     if (!resume) {
         warn_if_upper_triangle_only(Amx);
         warn_if_not_symmetric(Amx);
+        require_positive_diagonal(Amx);
     }
 
-    // sized exactly: the arrays are released right after the factorization,
-    // and blocks of their size can then serve the export
     NativeCsr A;
-    convert_lower_to_upper(Amx, "DSPDkorvanefactor", A, true);
-    const Int n = A.m.nr;
-
     PendingPreconditioner pre;
-    pre.param = new (korvane::alloc_array<FactorParams>(1, "DSPDkorvanefactor:param")) FactorParams();
+    const TestVectorOptions given = prepare_factorization(Amx, opts, A, pre);
+    const Int n = A.m.nr;
     FactorParams *param = pre.param;
-    DSPDAMGinit(A.m, param);
-
-    int tv_field = -1;
-    bool typetv_used = false;
-    apply_options(opts, param, &tv_field, &typetv_used);
 
     if (0.125 * param->droptol < param->droptolS && warning_enabled(korvane::Warning::DroptolSRatio)) {
         mexPrintf("!!! KORVANE Warning !!!\n");
@@ -286,14 +376,14 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
         // the waiting factorization goes on with its saved records: the
         // record of this call only served to read the options
         pre.release_now();
-        resume_factorization(nlhs, plhs, opts, prhs[2], prhs[3], A);
+        resume_factorization(nlhs, plhs, Amx, opts, prhs[2], prhs[3], A);
         return;
     }
 
     // The test vector is copied: the record keeps no reference to host memory.
     const double *tv_data = nullptr;
-    if (typetv_used && tv_field >= 0) {
-        const mxArray *tv = mxGetFieldByNumber(opts, 0, tv_field);
+    if (given.typetv_used && given.tv_field >= 0) {
+        const mxArray *tv = mxGetFieldByNumber(opts, 0, given.tv_field);
         if (!tv || !mxIsDouble(tv) || mxIsComplex(tv) || mxIsSparse(tv) ||
             static_cast<Int>(mxGetNumberOfElements(tv)) < n)
             fail(errid::kInvalidOption, "KORVANE: options.tv must be a real full double vector with at least " +
@@ -314,7 +404,11 @@ void factor_gateway(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) 
     // nothing refers to the converted matrix any more: its memory can take
     // the exported arrays
     A.release();
-    if (status != 0) fail(status_identifier(status), status_message(status));  // the driver released the chain
+    if (status != 0) {
+        // the driver released the chain
+        const FactorFailure failure = factor_failure(status, param, Amx, opts, tv_data);
+        fail(failure.id, failure.text);
+    }
     pre.chain_built = true;
 
     // An empty matrix gives no level: no struct element could carry the

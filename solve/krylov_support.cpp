@@ -81,21 +81,11 @@ template <class R> void krylov_tidy_cg(Int n, Int *KrylovInts, R *KrylovReals, R
     for (Int i = 0; i < n; ++i) sol[i] += update[i];
 }
 
+// The sum of squares is the dot product of x with itself, in the fixed
+// order of the vector kernels (so it does not change with the thread count).
 template <class R> R sum_of_squares(Int n, const R *x, Int incx) {
-    R s = R(0);
-    if (n <= 0) return s;
-    if (incx == 1) {
-        const Int head = n % 5;
-        Int i = 0;
-        for (; i < head; ++i) s += x[i] * x[i];
-        for (; i < n; i += 5)
-            s += x[i] * x[i] + x[i + 1] * x[i + 1] + x[i + 2] * x[i + 2] + x[i + 3] * x[i + 3] +
-                 x[i + 4] * x[i + 4];
-        return s;
-    }
-    Int ix = incx > 0 ? 0 : (1 - n) * incx;
-    for (Int i = 0; i < n; ++i, ix += incx) s += x[ix] * x[ix];
-    return s;
+    if (n <= 0) return R(0);
+    return blas::dot(n, x, incx, x, incx);
 }
 
 void krylov_sides(Int *KrylovInts, Int defaultstop, bool *lp, bool *rp) {

@@ -54,6 +54,19 @@
 %   the native records; DSPDkorvanesol and DSPDkorvanesolver apply it, so
 %   that the results are those of A.
 %
+%   A must be positive definite. A diagonal entry <= 0 is refused before
+%   any work ("the matrix is not positive definite: A(k,k) = v <= 0"). A
+%   factorization that meets a pivot <= 0 ends with an error and hands
+%   nothing out: the status message, then a line with the pivot, its row of
+%   A and the cause, which factorizations in double precision (and without
+%   the test vector) tell apart: the matrix is not positive definite
+%   (korvane:notPositiveDefinite, also for the diagonal check); or only
+%   single precision breaks down (korvane:singlePrecision: mixedprecision
+%   1 on a matrix too ill-conditioned for it; factor with 0);
+%   or only the test-vector compensation does (korvane:factorFailed;
+%   options.typetv, try "none"). The last level shifts an exactly zero
+%   pivot instead and warns.
+%
 %   Cycles: with options.amg "amli" or "mg" given here (not only to the
 %   solver) every level keeps its matrix, which the cycles need.
 %   options.ncoarse sets the coarse corrections of these cycles in the

@@ -221,14 +221,17 @@ assert(flag, 0); assert(isequal(size(S), [0 0]) && isequal(size(tvo), [0 0]));
 release_all(P);
 
 % ---- failures: the status message, no crash, the host keeps working
-zero_row = 'zero row encountered, please reduce `options.droptol''';
+% (a diagonal entry <= 0 is refused before factoring; a pivot <= 0 is named)
 Z = korvane_laplace2d(4); Z(5, 5) = 0;                                  % a zero diagonal entry
 Z2 = korvane_laplace2d(4); Z2(3, 3) = 0; Z2 = sparse(Z2 .* (abs(Z2) > 0));  % a missing one
-for M = {Z, Z2, sparse(16, 16)}
-  korvane_expect_error(zero_row, @() korvane_call_outputs(2, @DSPDkorvanefactor, M{1}, struct()));
+for c = {Z, 5; Z2, 3; sparse(16, 16), 1}'
+  korvane_expect_error(sprintf('the matrix is not positive definite: A(%d,%d) = 0 <= 0', c{2}, c{2}), ...
+                       @() korvane_call_outputs(2, @DSPDkorvanefactor, c{1}, struct()));
 end
-korvane_expect_error('zero pivot encountered, please reduce `options.droptol''', ...
-             @() korvane_call_outputs(2, @DSPDkorvanefactor, korvane_laplace2d(4) - 3 * speye(16), struct()));
+msg = korvane_error_message(@() korvane_call_outputs(2, @DSPDkorvanefactor, ...
+                                                     korvane_laplace2d(4) - 3 * speye(16), struct()));
+start = sprintf('zero pivot encountered, please reduce `options.droptol''\nthe matrix is not positive definite (pivot ');
+assert(strncmp(msg, start, numel(start)), 'got "%s"', msg);
 [P, e] = DSPDkorvanefactor(korvane_laplace2d(4), struct());
 release_all(P);
 

@@ -100,7 +100,13 @@ ids = {
   'korvane:invalidInput', @() korvane_call_outputs(2, @DSPDkorvanefactor, full(A), struct())
   'korvane:nonFinite', @() korvane_call_outputs(2, @DSPDkorvanefactor, A * NaN, struct())
   'korvane:invalidHandle', @() korvane_call_outputs(1, @DSPDkorvanesol, struct('ptr', uint64(1), 'param', uint64(2)), b)
-  'korvane:factorFailed', @() korvane_call_outputs(2, @DSPDkorvanefactor, sparse(16, 16), struct())
+  'korvane:notPositiveDefinite', @() korvane_call_outputs(2, @DSPDkorvanefactor, sparse(16, 16), struct())
+  'korvane:notPositiveDefinite', @() korvane_call_outputs(2, @DSPDkorvanefactor, sparse([1 2; 2 1]), struct())
+  'korvane:singlePrecision', @() korvane_call_outputs(2, @DSPDkorvanefactor, sparse(gallery('moler', 16)), ...
+                                                      struct('mixedprecision', 1))
+  % the test-vector compensation breaks down on this SPD matrix
+  'korvane:factorFailed', @() korvane_call_outputs(2, @DSPDkorvanefactor, sparse(gallery('moler', 12)), ...
+                                                   struct('typetv', 'static', 'FCpart', 'yes'))
   'korvane:memory', @() korvane_call_outputs(2, @DSPDkorvanefactor, A, struct('elbow', 1e17))
   'korvane:breakdown', @() korvane_call_outputs(2, @DSPDkorvanesolver, sparse([1 0; 0 -1]), Pi, ...
                                                 struct('solver', 'cg'), [1; 1], [0; 0])

@@ -5,9 +5,9 @@
 % in tests/data/result_checksums.txt. Any difference fails and names the
 % case and the field.
 %
-% The dense factor of the last level and the solution depend on the BLAS
-% kernels, which OpenBLAS picks by processor; CTest forces one kernel set
-% (OPENBLAS_CORETYPE) so that the sums hold on every x86-64 machine.
+% Every sum in the library runs in a fixed order of its own, so the sums
+% hold on every x86-64 machine, whatever BLAS kernels or thread counts it
+% has.
 %
 % Rewriting the stored sums (only against code whose results are known to
 % be right):  KORVANE_WRITE_CHECKSUMS=1 ctest -R result_checksums
@@ -37,8 +37,6 @@ mdir = getenv('KORVANE_MATRIX_DIR');
 if isempty(mdir), mdir = fullfile(fileparts(mfilename('fullpath')), '..', 'data'); end
 stored = fullfile(mdir, 'result_checksums.txt');
 rewrite = ~isempty(getenv('KORVANE_WRITE_CHECKSUMS'));
-assert(~isempty(getenv('OPENBLAS_CORETYPE')), ...
-       'run through ctest, which forces the BLAS kernels the stored sums were made with');
 
 e2 = @(m) spdiags(ones(m, 1) * [-1 2 -1], -1:1, m, m);
 poisson3d = @(m) kron(kron(speye(m), speye(m)), e2(m)) + kron(kron(speye(m), e2(m)), speye(m)) ...

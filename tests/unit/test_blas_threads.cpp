@@ -1,6 +1,6 @@
-// The BLAS thread guards: one thread inside a OneBlasThread, the caller's
-// count back after it (also when the scope is left by an exception), and
-// the caller's count lent back only inside a guard and only when asked.
+// The BLAS thread guard: one thread inside a OneBlasThread, and the
+// caller's count back after it, also when the scope is left by an
+// exception or from inside a nested guard.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,7 +8,6 @@
 #include "core/blas_threads.h"
 
 using korvane::blas_thread_count;
-using korvane::CallerBlasThreads;
 using korvane::OneBlasThread;
 using korvane::set_blas_thread_count;
 
@@ -25,8 +24,8 @@ struct CountForTest {
 
 TEST(BlasThreads, OneThreadInsideAndTheCallersCountAfter) {
     if (blas_thread_count() == 0) {
-        // a BLAS without the controls: the guards change nothing
-        { const OneBlasThread guard; const CallerBlasThreads lent(true); }
+        // a BLAS without the controls: the guard changes nothing
+        { const OneBlasThread guard; }
         EXPECT_EQ(blas_thread_count(), 0);
         return;
     }
@@ -37,21 +36,10 @@ TEST(BlasThreads, OneThreadInsideAndTheCallersCountAfter) {
             const OneBlasThread guard;
             EXPECT_EQ(blas_thread_count(), 1);
             {
-                const CallerBlasThreads lent(true);
-                EXPECT_EQ(blas_thread_count(), caller);
+                const OneBlasThread nested;
+                EXPECT_EQ(blas_thread_count(), 1);
             }
             EXPECT_EQ(blas_thread_count(), 1);
-            {
-                const CallerBlasThreads not_lent(false);
-                EXPECT_EQ(blas_thread_count(), 1);
-            }
-            {
-                const OneBlasThread nested;  // the caller seen from here runs one thread
-                const CallerBlasThreads lent(true);
-                EXPECT_EQ(blas_thread_count(), 1);
-            }
-            const CallerBlasThreads lent_after_nested(true);
-            EXPECT_EQ(blas_thread_count(), caller);
         }
         EXPECT_EQ(blas_thread_count(), caller);
         try {
@@ -60,9 +48,5 @@ TEST(BlasThreads, OneThreadInsideAndTheCallersCountAfter) {
         } catch (const std::runtime_error &) {
         }
         EXPECT_EQ(blas_thread_count(), caller);
-        {
-            const CallerBlasThreads outside(true);  // no guard: nothing to lend
-            EXPECT_EQ(blas_thread_count(), caller);
-        }
     }
 }

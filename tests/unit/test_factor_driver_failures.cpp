@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "reorder/callbacks.h"
 #include "test_factor_driver_fixture.h"
@@ -165,6 +167,127 @@ TEST(FactorDriverFailures, NonFiniteValuesEndWithStatus) {
         EXPECT_EQ(run.param->interruptflag, 0);
         EXPECT_TRUE(same_bits(run.m, input));
         expect_released(run);
+    }
+}
+
+// No scaling, the reversed order, the first three positions as the block.
+Int reversed_first_three(CsrMatrix A, double *, double *, Int *p, Int *invq, Int *nB, FactorParams *) {
+    for (Int k = 1; k <= A.nr; ++k) {
+        p[k - 1] = A.nr + 1 - k;
+        invq[A.nr - k] = k;
+    }
+    *nB = 3;
+    return 0;
+}
+
+// indefinite_remainder with its rows and columns reversed: the diagonal
+// entry -1 that makes the remainder indefinite sits in row 2.
+Csr reversed_indefinite_remainder() {
+    const Dense d = dense_from_upper(indefinite_remainder());
+    Dense r(6);
+    for (Int i = 0; i < 6; ++i)
+        for (Int j = 0; j < 6; ++j) r(i, j) = d(5 - i, 5 - j);
+    return upper_from_dense(r);
+}
+
+// SPD blocks around the indefinite block [1 2; 2 1] in rows 37 and 38.
+Csr block_with_indefinite_pair() {
+    const Csr a = laplace2d(6, 6), b = laplace2d(4, 4);
+    std::vector<std::vector<std::pair<Int, double>>> rows;
+    auto append = [&rows](const Csr &c, Int offset) {
+        for (Int i = 0; i < c.n; ++i) {
+            rows.emplace_back();
+            for (Int k = c.ia[i] - 1; k < c.ia[i + 1] - 1; ++k) rows.back().push_back({c.ja[k] + offset, c.a[k]});
+        }
+    };
+    append(a, 0);
+    rows.push_back({{37, 1.0}, {38, 2.0}});
+    rows.push_back({{38, 1.0}});
+    append(b, 38);
+    return csr_from_rows(rows);
+}
+
+// A pivot <= 0 that a finished level would hold, the failing column of a
+// dense last level, and a zero diagonal entry of a level matrix that its
+// scaling refuses all end the factorization and say where: the row of the
+// input matrix, the level, the pivot. In mixed precision the single
+// records say the same (a single run has no callbacks of a test).
+TEST(FactorDriverFailures, PivotsNotPositiveAreNamed) {
+    struct Case {
+        const char *name;
+        Csr matrix;
+        void (*options)(FactorParams *);
+        Int status;
+        Int row_lo, row_hi;  // the row named lies in [row_lo, row_hi]
+        Int level;           // 0: any
+        double value;        // NaN: any value < 0
+        bool own_callbacks = false;
+    };
+    constexpr double kNegative = std::numeric_limits<double>::quiet_NaN();
+    auto droptol0 = [](FactorParams *P) { P->droptol = P->droptolS = 0; };
+    const Case cases[] = {
+        {"2x2 indefinite", csr_from_rows({{{1, 1.0}, {2, 2.0}}, {{2, 1.0}}}), droptol0, korvane::kNotPositive, 2,
+         2, 1, -3.0},
+        {"indefinite block among SPD ones", block_with_indefinite_pair(), droptol0, korvane::kNotPositive, 37,
+         38, 0, kNegative},
+        {"indefinite block, default options", block_with_indefinite_pair(), [](FactorParams *) {},
+         korvane::kNotPositive, 37, 38, 0, kNegative},
+        // the row of the diagonal entry -1, found through the level order
+        // (column 2 of the remainder is position 5 of level 1)
+        {"indefinite dense remainder", indefinite_remainder(),
+         [](FactorParams *P) {
+             P->ordering = "test";
+             P->firstreorder = P->levelreorder = first_three;
+             P->flags &= ~korvane::FINAL_PIVOTING;
+         },
+         2, 5, 5, 2, kNegative, true},
+        {"indefinite dense remainder, reversed order", reversed_indefinite_remainder(),
+         [](FactorParams *P) {
+             P->ordering = "test";
+             P->firstreorder = P->levelreorder = reversed_first_three;
+             P->flags &= ~korvane::FINAL_PIVOTING;
+         },
+         2, 2, 2, 2, kNegative, true},
+        {"zero diagonal", with_zero_diagonal(), [](FactorParams *) {}, -5, 5, 5, 1, 0.0},
+    };
+    for (const Case &c : cases) {
+        for (const Int mixed : {0, 1}) {
+            if (mixed && c.own_callbacks) continue;  // the single run orders by its own
+            SCOPED_TRACE(std::string(c.name) + (mixed ? ", mixed precision" : ""));
+            const Csr input = scramble_rows(c.matrix, 5);
+            DriverRun run(input);
+            c.options(run.param);
+            run.param->mixedprecision = mixed;
+            EXPECT_EQ(run.run(), c.status);
+            const korvane::PivotBreakdown &b = run.param->breakdown;
+            EXPECT_GE(b.row, c.row_lo);
+            EXPECT_LE(b.row, c.row_hi);
+            if (c.level != 0) {
+                EXPECT_EQ(b.level, c.level);
+            }
+            if (std::isnan(c.value)) {
+                EXPECT_LT(b.value, 0.0);
+            } else {
+                EXPECT_EQ(b.value, c.value);
+            }
+            EXPECT_TRUE(same_bits(run.m, input));
+            expect_released(run);
+        }
+    }
+}
+
+// The same options on SPD matrices: no breakdown is named, also where the
+// last level shifts a zero pivot.
+TEST(FactorDriverFailures, PositiveDefiniteMatricesNameNoBreakdown) {
+    const Csr matrices[] = {laplace2d(12, 12), laplace3d(6), random_spd(60, 0.1, 3)};
+    for (const Csr &m : matrices) {
+        for (const Int mixed : {0, 1}) {
+            DriverRun run(m);
+            run.param->mixedprecision = mixed;
+            run.param->breakdown.row = 7;  // what a previous run left
+            EXPECT_EQ(run.run(), 0);
+            EXPECT_EQ(run.param->breakdown.row, 0);
+        }
     }
 }
 
