@@ -62,8 +62,9 @@ template <class R> RowCopyT<R> gathered_columns(const CsrMatrixT<R> &A, Int rows
     RowCopyT<R> C;
     const bool any = csr_has_entries(A);
     const Int nr = A.nr;
-    const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
-    const R *a1 = A.a - 1;
+    // 1-based views, formed only over arrays that exist
+    const Int *ia1 = any ? A.ia - 1 : nullptr, *ja1 = any ? A.ja - 1 : nullptr;
+    const R *a1 = any ? A.a - 1 : nullptr;
     auto own_entries = [&](Int j, const auto &take) {
         for (Int k = ia1[j]; k < ia1[j + 1]; ++k)
             if (ja1[k] != j) take(k);
