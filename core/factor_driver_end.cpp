@@ -1,10 +1,12 @@
 // End of a multilevel factorization: the shared factor storage is cut back
 // to what the hierarchy uses, every level is pointed at its segment again,
 // the storage actually needed goes back into the option elbow, the level
-// count into every record, and the caller's matrix gets its arrays back.
+// count into every record, the caller's matrix gets its arrays back, and the
+// copies of the coupling blocks that the solve phase reads are made.
 #include <algorithm>
 
 #include "core/alloc.h"
+#include "core/coupling_copies.h"
 #include "core/factor_driver_state.h"
 #include "core/flags.h"
 #include "core/params.h"
@@ -56,6 +58,8 @@ template <class R> Int finish_factorization(DriverStateT<R> &st) {
     forget_snapshot(param);
     spd_amg_delete_parameters<R>(param);
     write_globals(&timing, &st.memory);
+    // F^T by rows for the solve phase's parallel products
+    coupling_copies_prepare(st.first);
     st.status = 0;
     return 0;
 }

@@ -11,10 +11,18 @@
 #include <memory>
 #include <vector>
 
+#include "core/row_copy.h"
+
 namespace korvane {
 
 // What one level keeps for the parallel solve phase.
-struct LevelSolveData {};
+struct LevelSolveData {
+    // the level's coupling block F transposed, by rows, for the product with
+    // F^T (core/coupling_copies.h); only the one of the hierarchy's precision
+    // is made
+    RowCopyT<double> coupling_t;
+    RowCopyT<float> coupling_t_single;
+};
 
 struct HierarchySolveData {
     std::vector<LevelSolveData> levels;  // one per level, first level first

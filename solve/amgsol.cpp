@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/blas.h"
+#include "core/coupling_copies.h"
 #include "core/flags.h"
 #include "core/warnings.h"
 #include "core/params.h"
@@ -84,7 +85,9 @@ template <class R> void flat_factors(const LevelRecordT<R> *PRE, FactorParamsT<R
         frows.emplace_back();
         if (!coarse_reduce && l < PRE->nlev) continue;
         const CsrMatrixT<R> &F = lev->F;
-        if (coarse_reduce && F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr) {
+        // a level whose F^T is kept by rows forms that product from the copy
+        if (coarse_reduce && F.nr > 0 && F.nr <= INT32_MAX && F.ia != nullptr &&
+            coupling_transpose_copy(lev) == nullptr) {
             frows.back() = {total, static_cast<std::size_t>(F.ia[F.nr] - F.ia[0])};
             total += frows.back().len;
         }
@@ -201,7 +204,9 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         } else {
             level_solve_consuming(lev, l, ff, &u1[J + 1], &v1[J + 1]);
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
-            if (const std::int32_t *frow = list_of(ff, &FlatFactors::frow, l))
+            if (const RowCopyT<R> *ft = coupling_transpose_copy(lev))
+                rows_matvec(&v1[J + 1], &sol1[J + b + 1], *ft);
+            else if (const std::int32_t *frow = list_of(ff, &FlatFactors::frow, l))
                 gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, frow);
             else
                 gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);

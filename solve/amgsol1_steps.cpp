@@ -2,6 +2,7 @@
 // corrections, the last level, the restriction and prolongation through the
 // level factor, and the inner flexible CG.
 #include "core/blas.h"
+#include "core/coupling_copies.h"
 #include "core/flags.h"
 #include "core/krylov_worksize.h"
 #include "solve/amgcycles.h"
@@ -62,7 +63,10 @@ void forward_step(LevelRecordT<R> *PRE, Int n, Int J, bool coarse_reduce, bool s
         // x_B := A_B^-1 b_B; coarse right-hand side b_C - F^T x_B
         with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &sol1[J + 1], alu, jlu); });
         const CsrMatrixT<R> &F = PRE->F;
-        gnl_mathvec(&sol1[J + 1], &sol1[Jc + 1], F);
+        if (const RowCopyT<R> *ft = coupling_transpose_copy(PRE))
+            rows_matvec(&sol1[J + 1], &sol1[Jc + 1], *ft);
+        else
+            gnl_mathvec(&sol1[J + 1], &sol1[Jc + 1], F);
         for (Int i = Jc + (F.nc > 0 ? F.nc : 0) + 1; i <= n; ++i) sol1[i] = R(0);  // beyond F: no coupling
         for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = work1[Jc + i] - sol1[Jc + i];
     } else {

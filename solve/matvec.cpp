@@ -1,38 +1,50 @@
 // General, transposed and symmetric CSR matrix-vector products.
 #include "solve/matvec.h"
 
+#include "core/parallel.h"
+
 namespace korvane {
 
 namespace {
 
-// Whether A stores an entry. A block without entries (an empty coupling of
-// two levels, say) may carry null column and value arrays, to which the
-// 1-based views below must not be formed.
-template <class R> bool has_entries(const CsrMatrixT<R> &A) {
-    return A.nr > 0 && A.ia != nullptr && A.ja != nullptr && A.a != nullptr && A.ia[A.nr] > A.ia[0];
+// y(i) := row i of (start, col, val) times x for the rows [begin, end); the
+// terms of each row in their stored order, from zero.
+template <class R, class J>
+void gather_rows(Int begin, Int end, const Int *start, const J *col, const R *val, const R *x1, R *y) {
+    for (Int i = begin; i < end; ++i) {
+        R s = R(0);
+        for (Int k = start[i]; k < start[i + 1]; ++k) s += val[k] * x1[col[k]];
+        y[i] = s;
+    }
 }
 
 }  // namespace
 
 template <class R> void gnl_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     if (A.nr <= 0) return;
-    if (!has_entries(A)) {
+    if (!csr_has_entries(A)) {
         for (Int i = 0; i < A.nr; ++i) y[i] = R(0);
         return;
     }
-    const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
-    const R *a1 = A.a - 1, *x1 = x - 1;
-    R *y1 = y - 1;
-    for (Int i = 1; i <= A.nr; ++i) {
-        R s = R(0);
-        for (Int k = ia1[i]; k < ia1[i + 1]; ++k) s += a1[k] * x1[ja1[k]];
-        y1[i] = s;
-    }
+    // the 1-based positions of ia read as 0-based offsets into ja - 1, a - 1
+    par::for_chunks(A.nr, kRowsPerThread, [&](Int begin, Int end) {
+        gather_rows(begin, end, A.ia, A.ja - 1, A.a - 1, x - 1, y);
+    });
+}
+
+template <class R> void rows_matvec(const R *x, R *y, const RowCopyT<R> &C) {
+    if (C.nr <= 0) return;
+    par::for_chunks(C.nr, kRowsPerThread, [&](Int begin, Int end) {
+        if (C.col32 != nullptr)
+            gather_rows(begin, end, C.start.get(), C.col32.get(), C.val.get(), x - 1, y);
+        else
+            gather_rows(begin, end, C.start.get(), C.col64.get(), C.val.get(), x - 1, y);
+    });
 }
 
 template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     for (Int j = 0; j < A.nc; ++j) y[j] = R(0);
-    if (!has_entries(A)) return;
+    if (!csr_has_entries(A)) return;
     const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
     const R *a1 = A.a - 1, *x1 = x - 1;
     R *y1 = y - 1;
@@ -42,7 +54,7 @@ template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
 
 template <class R> void gnl_mathvec_flat(const R *x, R *y, const CsrMatrixT<R> &A, const std::int32_t *row) {
     for (Int j = 0; j < A.nc; ++j) y[j] = R(0);
-    if (!has_entries(A)) return;
+    if (!csr_has_entries(A)) return;
     const Int first = A.ia[0], count = A.ia[A.nr] - first;
     const Int *ja = A.ja + first - 1;
     const R *a = A.a + first - 1, *x1 = x - 1;
@@ -52,7 +64,7 @@ template <class R> void gnl_mathvec_flat(const R *x, R *y, const CsrMatrixT<R> &
 
 template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     if (A.nr <= 0) return;
-    if (!has_entries(A)) {
+    if (!csr_has_entries(A)) {
         for (Int i = 0; i < A.nr; ++i) y[i] = R(0);
         return;
     }
@@ -98,6 +110,8 @@ template void gnl_mathvec_flat<double>(const double *, double *, const CsrMatrix
 template void gnl_mathvec_flat<float>(const float *, float *, const CsrMatrixT<float> &, const std::int32_t *);
 template void sym_matvec<double>(const double *, double *, const CsrMatrixT<double> &);
 template void sym_matvec<float>(const float *, float *, const CsrMatrixT<float> &);
+template void rows_matvec<double>(const double *, double *, const RowCopyT<double> &);
+template void rows_matvec<float>(const float *, float *, const RowCopyT<float> &);
 
 }  // namespace korvane
 

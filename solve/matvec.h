@@ -5,10 +5,16 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/row_copy.h"
 
 namespace korvane {
 
-// y(1..nr) := A x
+// Rows a thread of the row-parallel products gets at least: shorter
+// products run in the calling thread, where a parallel region would cost
+// more than it saves.
+constexpr Int kRowsPerThread = 4096;
+
+// y(1..nr) := A x, rows split among the threads (the same bits for any count)
 template <class R> void gnl_matvec(const R *x, R *y, const CsrMatrixT<R> &A);
 // y(1..nc) := A^T x
 template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A);
@@ -19,6 +25,10 @@ template <class R> void gnl_mathvec_flat(const R *x, R *y, const CsrMatrixT<R> &
 // y(1..nr) := A x for a symmetric A stored as one triangle: every stored
 // off-diagonal entry stands for itself and its mirror
 template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A);
+// y(1..C.nr) := C x from a row-wise copy, rows split among the threads: the
+// bits of the product that C was copied for (sym_matvec for
+// symmetric_rows(A), gnl_mathvec for transposed_rows(F)) for any thread count
+template <class R> void rows_matvec(const R *x, R *y, const RowCopyT<R> &C);
 
 }  // namespace korvane
 

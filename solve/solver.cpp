@@ -1,11 +1,12 @@
 // Solve driver: scales the system by the first level's symmetric scaling,
 // sizes the shared work buffer, runs the reverse-communication loop of the
-// chosen Krylov method (products by DSYMmatvec, preconditioning by the
+// chosen Krylov method (products with A by rows, preconditioning by the
 // multilevel solve), undoes the scaling and records statistics.
 #include "solve/solver.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/alloc.h"
 #include "core/blas.h"
@@ -59,6 +60,16 @@ void scale_matrix(CsrMatrix &A, const LevelScaling &row, const LevelScaling &col
             else
                 A.a[k] = A.a[k] * col[j] * row[i];
         }
+}
+
+// symmetric_rows(A), or no copy where it cannot be allocated: the products
+// then run by scatter, with the same result.
+RowCopyT<double> symmetric_rows_or_none(const CsrMatrix &A) {
+    try {
+        return symmetric_rows(A);
+    } catch (const std::bad_alloc &) {
+        return RowCopyT<double>();
+    }
 }
 
 }  // namespace
@@ -167,6 +178,9 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
 
     try {
         KrylovMethod *method = zero_rhs ? nullptr : method_by_code(param->iparam[IP_SOLVERCODE]);
+        // the scaled A as a whole symmetric matrix by rows, for products
+        // split among the threads with the bits of the serial DSYMmatvec
+        const RowCopyT<double> Arows = method != nullptr ? symmetric_rows_or_none(*A) : RowCopyT<double>();
         // |A| |x0| for the rounding level of the answer (the work is free
         // until the method starts)
         const double absx0 =
@@ -182,7 +196,10 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
                 case KRQ_MATVEC_T: {
                     const double ta = user_seconds();
                     ++nprod;
-                    DSYMmatvec(x, y, *A);
+                    if (Arows.made())
+                        rows_matvec(x, y, Arows);
+                    else
+                        DSYMmatvec(x, y, *A);
                     tprod += user_seconds() - ta;
                     break;
                 }

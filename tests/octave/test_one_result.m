@@ -32,7 +32,7 @@ for v = 1:numel(variants)
 end
 delete(errfile);
 lines1 = strsplit(strtrim(outs{1}), "\n");
-assert(numel(lines1) == 26, 'the first run printed %d lines:\n%s', numel(lines1), outs{1});
+assert(numel(lines1) == 30, 'the first run printed %d lines:\n%s', numel(lines1), outs{1});
 for v = 2:numel(variants)
   if ~strcmp(outs{v}, outs{1})
     lines = strsplit(strtrim(outs{v}), "\n");
