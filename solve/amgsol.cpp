@@ -11,6 +11,7 @@
 #include "core/flags.h"
 #include "core/warnings.h"
 #include "core/params.h"
+#include "core/parallel.h"
 #include "core/params_mixed.h"
 #include "core/solve_data.h"
 #include "solve/amgcycles.h"
@@ -325,14 +326,38 @@ struct MixedParams {
     }
 };
 
+// Items per thread of the conversions between the two precisions.
+constexpr Int kConvertGrain = 16384;
+
+// v(i) := the float at position n + i of v's storage, i = 0..n-1. Double i
+// overwrites floats 2i and 2i+1, which lie below float n + i: widening in
+// increasing order is safe, and so is each round of a parallel widening
+// [h, (n + h) / 2), whose writes reach at most float n + h, which the rounds
+// before it have read.
+void widen_upper_floats(Int n, double *v) {
+    const float *f = reinterpret_cast<const float *>(v) + n;
+    Int h = 0;
+    while (n - h >= 2 * kConvertGrain) {
+        const Int next = (n + h) / 2;
+        par::for_chunks(next - h, kConvertGrain, [&](Int lo, Int hi) {
+            for (Int i = h + lo; i < h + hi; ++i) v[i] = static_cast<double>(f[i]);
+        });
+        h = next;
+    }
+    for (Int i = h; i < n; ++i) v[i] = static_cast<double>(f[i]);
+}
+
 void mixed_precision_solve(LevelRecord *PRE, FactorParams *param, const double *rhs, double *sol,
                            double *work) {
     const Int n = PRE->n;
     SLevelRecord *SPRE = reinterpret_cast<SLevelRecord *>(PRE);
-    // sol's storage serves as 2n floats: sf = floats 1..n, rf = floats n+1..2n
-    float *sf = reinterpret_cast<float *>(sol);
-    float *rf = sf + n;
-    for (Int i = 0; i < n; ++i) rf[i] = static_cast<float>(rhs[i]);
+    // sol's storage serves as 2n floats: rf = floats 1..n, sf = floats n+1..2n,
+    // the layout in which the solution can be widened in parallel
+    float *rf = reinterpret_cast<float *>(sol);
+    float *sf = rf + n;
+    par::for_chunks(n, kConvertGrain, [&](Int lo, Int hi) {
+        for (Int i = lo; i < hi; ++i) rf[i] = static_cast<float>(rhs[i]);
+    });
 
     MixedParams mp;
     SFactorParams &sp = mp.p;
@@ -353,8 +378,7 @@ void mixed_precision_solve(LevelRecord *PRE, FactorParams *param, const double *
 
     amg_sol_internal(SPRE, &sp, rf, sf, reinterpret_cast<float *>(work));
 
-    // widen in descending order: double i shares its bytes with floats 2i, 2i+1
-    for (Int i = n - 1; i >= 0; --i) sol[i] = static_cast<double>(sf[i]);
+    widen_upper_floats(n, sol);
 }
 
 }  // namespace
