@@ -98,6 +98,7 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
     sort_by_step(nb, step1, nsteps, lv.brow, lv.bstep);
     lv.nb = nb;
     lv.alu = alu;
+    lv.min_threads = kSweepMinThreads;
     lv.grain = grain > 0 ? grain : std::max(kSweepMinRows, kSweepStepWork * nb / (entries + nb));
 }
 

@@ -26,6 +26,7 @@ struct TriangularLevels {
     Int nb = 0;                  // rows of the factor block
     const void *alu = nullptr;   // the factor values the sets were built from
     Int grain = 0;               // rows per thread before a step is split
+    int min_threads = 0;         // threads below which the sweeps stay serial
     // forward sweep: column fcol[k] (1-based) gathers the entries
     // tptr[k] .. tptr[k+1]-1 (0-based) of the transposed copy; step s holds
     // positions fstep[s] .. fstep[s+1]-1 of fcol
@@ -58,6 +59,10 @@ template <> inline const float *TriangularLevels::values<float>() const { return
 constexpr std::int64_t kSweepStepWork = 1024;
 constexpr std::int64_t kSweepMinRows = 32;
 constexpr std::int64_t kSweepMinEntries = 32768;
+// Threads below which the serial sweeps are as fast: by sets, a thread reads
+// the vector and the copy out of order and takes about twice as long as the
+// serial sweep for the same rows.
+constexpr int kSweepMinThreads = 4;
 
 // Builds the sets of the factor of rows 1..nb (0-based arrays as the sweeps
 // take them); row nb ends at position nnz + 1, jlu(nb+1) is not read. Leaves

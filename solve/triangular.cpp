@@ -45,14 +45,15 @@ void backward_sweep(Int nb, const R *y1, R *sol1, const R *alu1, const Int *jlu1
 
 // Threads for a sweep by level sets: one per grain items of an average
 // step, at most the library's count; none (the serial sweep) where that is
-// one, or the sets are missing or were built for another factor or block.
+// fewer than lv's minimum, or the sets are missing or were built for
+// another factor or block.
 template <class R>
 int sweep_threads(const TriangularLevels *lv, Int nb, const R *alu1, Int items, Int steps) {
     if (lv == nullptr || lv->empty() || lv->nb != nb || lv->alu != alu1 + 1 || steps <= 0) return 0;
     const Int useful = items / steps / lv->grain;
     const int t = par::threads();
     const int use = useful < t ? static_cast<int>(useful) : t;
-    return use > 1 ? use : 0;
+    return use >= lv->min_threads && use > 1 ? use : 0;
 }
 
 // The forward sweep in gather form by the sets of lv: column j subtracts

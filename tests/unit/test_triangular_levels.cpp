@@ -144,8 +144,9 @@ TEST(TriangularLevels, SmallFactorsStaySerial) {
     EXPECT_TRUE(lv.empty());
 }
 
-// Every routine with the sets against the serial routine, for 1..4 threads,
-// steps split from one row per thread on and in chunks of 16.
+// Every routine with the sets against the serial routine, for 1..4 threads
+// (the sets used from two threads on), steps split from one row per thread
+// on and in chunks of 16.
 template <class R> void check_parallel_bits(const FactorCase &fc) {
     SCOPED_TRACE("n=" + std::to_string(fc.n) + " nB=" + std::to_string(fc.nB));
     const SparseFactor f = make_sparse_factor(fc, static_cast<unsigned>(fc.n + fc.band));
@@ -181,6 +182,7 @@ template <class R> void check_parallel_bits(const FactorCase &fc) {
     for (Int grain : {Int(1), Int(16)}) {
         TriangularLevels lv;
         triangular_levels_build(lv, nB, f.nnz, alu.data(), jlu, 0, grain);
+        lv.min_threads = 2;  // sets from two threads on
         for (size_t r = 0; r < std::size(runs); ++r) {
             // the partial solves run on the whole vector; the complete ones on the factor block
             const bool complete = r < 3;
@@ -211,6 +213,7 @@ TEST(TriangularLevels, SetsOfAnotherFactorAreNotUsed) {
     const SparseFactor f = make_sparse_factor({3000, 3000, 3, 2, false}, 3);
     TriangularLevels lv;
     triangular_levels_build(lv, f.nB, f.nnz, f.alu.data(), f.jlu.data(), 0, 1);
+    lv.min_threads = 2;
     std::vector<double> other = f.alu;  // the same values elsewhere: the sets say nothing about them
     other[0] *= 2.0;
     const std::vector<double> b = varied_rhs(f.n);
@@ -249,6 +252,7 @@ TEST(TriangularLevels, HierarchyApplicationsKeepTheSerialBits) {
         const HierarchySolveData *sd = solve_data_find(r.prec);
         ASSERT_NE(sd, nullptr);
         ASSERT_FALSE(solve_data_sweeps(sd, 1)->empty());
+        for (LevelSolveData &ld : const_cast<HierarchySolveData *>(sd)->levels) ld.sweeps.min_threads = 2;
         FactorParams *p = r.param;
         set_constant_option_text(p, kOwnAmg, hc.amg);
         DSPDAMGsetupparameters(r.A, p, 1);
