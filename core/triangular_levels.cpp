@@ -97,9 +97,18 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
     }
     sort_by_step(nb, step1, nsteps, lv.brow, lv.bstep);
     lv.nb = nb;
-    lv.alu = alu;
     lv.min_threads = kSweepMinThreads;
-    lv.grain = grain > 0 ? grain : std::max(kSweepMinRows, kSweepStepWork * nb / (entries + nb));
+    const Int ncols_with_entries = static_cast<Int>(lv.fcol.size());
+    lv.fgrain = grain > 0 ? grain : std::max(kSweepMinRows, kSweepStepWork * ncols_with_entries / (entries + ncols_with_entries));
+    lv.bgrain = grain > 0 ? grain : std::max(kSweepMinRows, kSweepStepWork * nb / (entries + nb));
+    // sets whose average steps never get kSweepMinThreads shares stay unused: not kept
+    const bool wide = ncols_with_entries / std::max(lv.forward_steps(), Int(1)) >= kSweepMinThreads * lv.fgrain ||
+                      nb / std::max(lv.backward_steps(), Int(1)) >= kSweepMinThreads * lv.bgrain;
+    if (grain <= 0 && !wide) {
+        lv = TriangularLevels();
+        return;
+    }
+    lv.alu = alu;
 }
 
 template void triangular_levels_build<double>(TriangularLevels &, Int, Int, const double *, const Int *, Int, Int);

@@ -25,7 +25,7 @@ struct TriangularLevels {
 
     Int nb = 0;                  // rows of the factor block
     const void *alu = nullptr;   // the factor values the sets were built from
-    Int grain = 0;               // rows per thread before a step is split
+    Int fgrain = 0, bgrain = 0;  // columns, rows per thread before a step is split
     int min_threads = 0;         // threads below which the sweeps stay serial
     // forward sweep: column fcol[k] (1-based) gathers the entries
     // tptr[k] .. tptr[k+1]-1 (0-based) of the transposed copy; step s holds
@@ -67,8 +67,11 @@ constexpr int kSweepMinThreads = 4;
 // Builds the sets of the factor of rows 1..nb (0-based arrays as the sweeps
 // take them); row nb ends at position nnz + 1, jlu(nb+1) is not read. Leaves
 // lv empty where the factor holds fewer than min_entries entries (not worth
-// it) or its indices do not fit 32 bits. grain: the rows of a thread's share
-// of a step; 0 derives it from kSweepStepWork and the entries per row.
+// it) or its indices do not fit 32 bits. grain: the columns or rows of a
+// thread's share of a step; 0 derives it for each sweep from kSweepStepWork
+// and the entries per column or row, and then also leaves lv empty where an
+// average step of both sweeps is narrower than kSweepMinThreads shares (the
+// sweeps would never use the sets).
 template <class R>
 void triangular_levels_build(TriangularLevels &lv, std::int64_t nb, std::int64_t nnz, const R *alu,
                              const std::int64_t *jlu, std::int64_t min_entries = kSweepMinEntries,

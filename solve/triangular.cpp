@@ -48,9 +48,9 @@ void backward_sweep(Int nb, const R *y1, R *sol1, const R *alu1, const Int *jlu1
 // fewer than lv's minimum, or the sets are missing or were built for
 // another factor or block.
 template <class R>
-int sweep_threads(const TriangularLevels *lv, Int nb, const R *alu1, Int items, Int steps) {
+int sweep_threads(const TriangularLevels *lv, Int nb, const R *alu1, Int items, Int steps, Int grain) {
     if (lv == nullptr || lv->empty() || lv->nb != nb || lv->alu != alu1 + 1 || steps <= 0) return 0;
-    const Int useful = items / steps / lv->grain;
+    const Int useful = items / steps / grain;
     const int t = par::threads();
     const int use = useful < t ? static_cast<int>(useful) : t;
     return use >= lv->min_threads && use > 1 ? use : 0;
@@ -63,7 +63,7 @@ template <class R> void forward_sweep_levels(const TriangularLevels &lv, int nth
     const TriangularLevels::Idx *fcol = lv.fcol.data(), *trow = lv.trow.data();
     const Int *tptr = lv.tptr.data();
     const R *tval = lv.values<R>();
-    par::for_steps(lv.forward_steps(), lv.fstep.data(), lv.grain, nthreads, [&](Int lo, Int hi) {
+    par::for_steps(lv.forward_steps(), lv.fstep.data(), lv.fgrain, nthreads, [&](Int lo, Int hi) {
         for (Int k = lo; k < hi; ++k) {
             const Int j = fcol[k];
             R s = sol1[j];
@@ -82,7 +82,7 @@ template <class R>
 void backward_sweep_levels(const TriangularLevels &lv, int nthreads, const R *y1, R *sol1, const R *alu1,
                            const Int *jlu1) {
     const TriangularLevels::Idx *brow = lv.brow.data();
-    par::for_steps(lv.backward_steps(), lv.bstep.data(), lv.grain, nthreads, [&](Int lo, Int hi) {
+    par::for_steps(lv.backward_steps(), lv.bstep.data(), lv.bgrain, nthreads, [&](Int lo, Int hi) {
         for (Int k = lo; k < hi; ++k) {
             const Int i = brow[k];
             R s = y1[i];
@@ -93,7 +93,7 @@ void backward_sweep_levels(const TriangularLevels &lv, int nthreads, const R *y1
 }
 
 template <class R> void forward(Int nb, R *sol1, const R *alu1, const Int *jlu1, const TriangularLevels *lv) {
-    if (const int t = sweep_threads(lv, nb, alu1, lv ? Int(lv->fcol.size()) : 0, lv ? lv->forward_steps() : 0))
+    if (const int t = sweep_threads(lv, nb, alu1, lv ? Int(lv->fcol.size()) : 0, lv ? lv->forward_steps() : 0, lv ? lv->fgrain : 1))
         forward_sweep_levels(*lv, t, sol1, alu1);
     else
         forward_sweep(nb, sol1, alu1, jlu1);
@@ -101,7 +101,7 @@ template <class R> void forward(Int nb, R *sol1, const R *alu1, const Int *jlu1,
 
 template <class R>
 void backward(Int nb, const R *y1, R *sol1, const R *alu1, const Int *jlu1, const TriangularLevels *lv) {
-    if (const int t = sweep_threads(lv, nb, alu1, nb, lv ? lv->backward_steps() : 0))
+    if (const int t = sweep_threads(lv, nb, alu1, nb, lv ? lv->backward_steps() : 0, lv ? lv->bgrain : 1))
         backward_sweep_levels(*lv, t, y1, sol1, alu1, jlu1);
     else
         backward_sweep(nb, y1, sol1, alu1, jlu1);

@@ -245,7 +245,7 @@ TEST(TriangularLevels, HierarchyApplicationsKeepTheSerialBits) {
     for (const HierarchyCase &hc : cases) {
         SCOPED_TRACE(std::string(hc.amg) + (hc.mixed ? " mixed" : " double"));
         omp_set_num_threads(4);
-        DriverRun r(laplace2d(150, 150));
+        DriverRun r(laplace2d(250, 250));
         set_constant_option_text(r.param, kOwnAmg, "amli");  // keep the coarse systems
         if (hc.mixed) r.param->mixedprecision = 1;
         ASSERT_EQ(r.run(), 0);
