@@ -62,6 +62,10 @@ int main(int argc, char **argv) {
     }
     std::printf("n=%ld levels=%ld factor wall=%.3f s on %d threads\n", static_cast<long>(m.n),
                 static_cast<long>(prec.nlev), tfactor, all);
+    // the sets once more, timed: what the end of the factorization spends on them
+    t0 = wall();
+    korvane::solve_data_prepare(&prec, &param);
+    std::printf("sets made in %.1f ms\n", 1e3 * (wall() - t0));
     const korvane::HierarchySolveData *sd = korvane::solve_data_find(&prec);
     std::size_t bytes = 0;
     Int factor_entries = 0;
