@@ -10,6 +10,7 @@
 #include "core/factor_driver_state.h"
 #include "core/flags.h"
 #include "core/params.h"
+#include "core/solve_data.h"
 
 namespace korvane::driver {
 
@@ -50,6 +51,7 @@ template <class R> Int finish_factorization(DriverStateT<R> &st) {
 
     for (LevelRecordT<R> *rec = st.first; rec != nullptr; rec = rec->next) rec->nlev = st.level;
     st.first->nlev = st.level;
+    solve_data_prepare(st.first, param);
 
     restore_input_matrix(st);
     // nothing handed out at an interrupt stays valid

@@ -48,4 +48,43 @@ template <class Body> void for_chunks(Int n, Int grain, const Body &body) {
     }
 }
 
+// Runs the steps s = 0..nsteps-1 one after the other, all in one parallel
+// region with a barrier between two steps (no fork and join per step). Step
+// s covers the items [start[s], start[s+1]), which must not depend on one
+// another; body(begin, end) is called on contiguous chunks of a step, each
+// on one thread. A step gets one thread per grain items, at most nthreads;
+// two steps in a row that run on one thread need no barrier between them.
+// nthreads <= 1 runs every step in the calling thread.
+template <class Body> void for_steps(Int nsteps, const Int *start, Int grain, int nthreads, const Body &body) {
+    if (nsteps <= 0) return;
+    if (nthreads <= 1 || grain <= 0) {
+        for (Int s = 0; s < nsteps; ++s)
+            if (start[s] < start[s + 1]) body(start[s], start[s + 1]);
+        return;
+    }
+    auto users = [&](Int s, Int nt) {
+        const Int use = (start[s + 1] - start[s]) / grain;
+        return use < 1 ? Int(1) : (use < nt ? use : nt);
+    };
+#pragma omp parallel num_threads(nthreads)
+    {
+        const Int id = omp_get_thread_num(), nt = omp_get_num_threads();
+        Int use = users(0, nt);
+        for (Int s = 0; s < nsteps; ++s) {
+            const Int b = start[s], len = start[s + 1] - b;
+            if (id < use) {
+                const Int lo = b + len * id / use, hi = b + len * (id + 1) / use;
+                if (lo < hi) body(lo, hi);
+            }
+            if (s + 1 == nsteps) break;
+            const Int next = users(s + 1, nt);
+            // every thread takes the same decision, so all meet at each barrier
+            if (use > 1 || next > 1) {
+#pragma omp barrier
+            }
+            use = next;
+        }
+    }
+}
+
 }  // namespace korvane::par

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/row_copy.h"
+#include "core/parallel.h"
+#include "core/records.h"
+#include "core/triangular_levels.h"
 
 namespace korvane {
 
@@ -22,6 +25,7 @@ struct LevelSolveData {
     // is made
     RowCopyT<double> coupling_t;
     RowCopyT<float> coupling_t_single;
+    TriangularLevels sweeps;  // level sets of its factor's sweeps (empty: serial)
 };
 
 struct HierarchySolveData {
@@ -37,5 +41,29 @@ HierarchySolveData *solve_data_attach(const void *first_level, std::unique_ptr<H
 
 // Releases the entry of the hierarchy, if any.
 void solve_data_release(const void *first_level);
+
+// Builds the entry of the finished hierarchy at first_level (replacing an
+// earlier one, which a resumed factorization leaves behind) when the
+// library runs on more than one thread; with one thread it only releases
+// the old entry, and the hierarchy is solved serially.
+template <class R> void solve_data_prepare(const LevelRecordT<R> *first_level, const FactorParamsT<R> *param);
+
+// The level sets of level l (1-based) in entry h, or null.
+inline const TriangularLevels *solve_data_sweeps(const HierarchySolveData *h, std::int64_t l) {
+    if (h == nullptr || l < 1 || static_cast<std::size_t>(l) > h->levels.size()) return nullptr;
+    return &h->levels[static_cast<std::size_t>(l - 1)].sweeps;
+}
+
+// The level sets of the level record rec, found through the first record
+// of its chain; null when the library runs on one thread.
+template <class R> const TriangularLevels *solve_data_sweeps_of(const LevelRecordT<R> *rec) {
+    if (rec == nullptr || par::threads() <= 1) return nullptr;
+    std::int64_t l = 1;
+    while (rec->prev != nullptr) {
+        rec = rec->prev;
+        ++l;
+    }
+    return solve_data_sweeps(solve_data_find(rec), l);
+}
 
 }  // namespace korvane

@@ -12,7 +12,9 @@
 #include "core/flags.h"
 #include "core/warnings.h"
 #include "core/params.h"
+#include "core/parallel.h"
 #include "core/params_mixed.h"
+#include "core/solve_data.h"
 #include "solve/amgcycles.h"
 #include "solve/matvec.h"
 #include "solve/triangular.h"
@@ -141,16 +143,19 @@ const std::int32_t *list_of(const FlatFactors *ff, const std::vector<const std::
     return (ff->*lists)[static_cast<std::size_t>(l - 1)];
 }
 
-// symildlc_solve_consuming with level l's factor, by the entry lists where
-// ff holds them for the level.
+// symildlc_solve_consuming with level l's factor: by its level sets where
+// sets holds them, else by the entry lists where ff holds them for the level.
 template <class R>
-void level_solve_consuming(const LevelRecordT<R> *lev, Int l, const FlatFactors *ff, R *rhs, R *sol) {
+void level_solve_consuming(const LevelRecordT<R> *lev, Int l, const FlatFactors *ff, const TriangularLevels *sets,
+                           R *rhs, R *sol) {
     const Int b = lev->nB;
     Int *jlu = lev->LU.ja;
     const R *alu = lev->LU.a;
     const std::int32_t *row = list_of(ff, &FlatFactors::row, l);
     with_end_mark(jlu, b, lev->LU.nnz, [&] {
-        if (row != nullptr)
+        if (sets != nullptr && !sets->empty())
+            symildlc_solve_consuming(b, rhs, sol, alu, jlu, sets);
+        else if (row != nullptr)
             symildlc_solve_consuming_flat(b, rhs, sol, alu, jlu, row);
         else
             symildlc_solve_consuming(b, rhs, sol, alu, jlu);
@@ -175,6 +180,8 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
     if (n <= 0) return;
     const bool coarse_reduce = (param->iparam[IP_FLAGS] & COARSE_REDUCE) != 0;
     R *u1 = work - 1, *v1 = work + n - 1, *sol1 = sol - 1;
+    // level sets of the parallel sweeps (none on one thread)
+    const HierarchySolveData *sd = par::threads() > 1 ? solve_data_find(PRE) : nullptr;
 
     // v := rhs; a first level that is not the last reads rhs in place of v
     if (nlev <= 1)
@@ -198,11 +205,11 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         }
         if (!coarse_reduce) {
             with_end_mark(jlu, b, lev->LU.nnz,
-                          [&] { sympildlc_lsolve(m, b, &u1[J + 1], &v1[J + 1], alu, jlu); });
+                          [&] { sympildlc_lsolve(m, b, &u1[J + 1], &v1[J + 1], alu, jlu, solve_data_sweeps(sd, l)); });
             J += b;
             for (Int i = J + 1; i <= n; ++i) v1[i] += u1[i];
         } else {
-            level_solve_consuming(lev, l, ff, &u1[J + 1], &v1[J + 1]);
+            level_solve_consuming(lev, l, ff, solve_data_sweeps(sd, l), &u1[J + 1], &v1[J + 1]);
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
             if (const RowCopyT<R> *ft = coupling_transpose_copy(lev))
                 rows_matvec(&v1[J + 1], &sol1[J + b + 1], *ft);
@@ -231,7 +238,7 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
             if (nlev >= 2)
                 for (Int i = 1; i <= m; ++i) v1[J + i] *= cs1[i];
             for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]];
-            level_solve_consuming(lev, nlev, ff, &u1[J + 1], &v1[J + 1]);
+            level_solve_consuming(lev, nlev, ff, solve_data_sweeps(sd, nlev), &u1[J + 1], &v1[J + 1]);
             gather_scaled(m, &sol1[J], &v1[J], invq1, nlev >= 2 ? cs1 : nullptr);
         }
     }
@@ -248,14 +255,14 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
             J -= b;
             const Int m = n - J;
             with_end_mark(jlu, b, lev->LU.nnz,
-                          [&] { sympildlc_dusolve(m, b, &v1[J + 1], &v1[J + 1], alu, jlu); });
+                          [&] { sympildlc_dusolve(m, b, &v1[J + 1], &v1[J + 1], alu, jlu, solve_data_sweeps(sd, l)); });
             gather_scaled(m, &sol1[J], &v1[J], invq1, l >= 2 ? lev->colscal - 1 : nullptr);
         } else {
             for (Int i = J + 1; i <= n; ++i) u1[i] = sol1[i];
             gnl_matvec(&sol1[J + 1], &u1[J - b + 1], lev->F);  // F x_C
             J -= b;
             const Int m = n - J;
-            level_solve_consuming(lev, l, ff, &u1[J + 1], &sol1[J + 1]);
+            level_solve_consuming(lev, l, ff, solve_data_sweeps(sd, l), &u1[J + 1], &sol1[J + 1]);
             for (Int i = 1; i <= b; ++i) u1[J + i] = v1[J + i] - sol1[J + i];
             gather_scaled(m, &sol1[J], &u1[J], invq1, l >= 2 ? lev->colscal - 1 : nullptr);
         }
@@ -324,14 +331,38 @@ struct MixedParams {
     }
 };
 
+// Items per thread of the conversions between the two precisions.
+constexpr Int kConvertGrain = 16384;
+
+// v(i) := the float at position n + i of v's storage, i = 0..n-1. Double i
+// overwrites floats 2i and 2i+1, which lie below float n + i: widening in
+// increasing order is safe, and so is each round of a parallel widening
+// [h, (n + h) / 2), whose writes reach at most float n + h, which the rounds
+// before it have read.
+void widen_upper_floats(Int n, double *v) {
+    const float *f = reinterpret_cast<const float *>(v) + n;
+    Int h = 0;
+    while (n - h >= 2 * kConvertGrain) {
+        const Int next = (n + h) / 2;
+        par::for_chunks(next - h, kConvertGrain, [&](Int lo, Int hi) {
+            for (Int i = h + lo; i < h + hi; ++i) v[i] = static_cast<double>(f[i]);
+        });
+        h = next;
+    }
+    for (Int i = h; i < n; ++i) v[i] = static_cast<double>(f[i]);
+}
+
 void mixed_precision_solve(LevelRecord *PRE, FactorParams *param, const double *rhs, double *sol,
                            double *work) {
     const Int n = PRE->n;
     SLevelRecord *SPRE = reinterpret_cast<SLevelRecord *>(PRE);
-    // sol's storage serves as 2n floats: sf = floats 1..n, rf = floats n+1..2n
-    float *sf = reinterpret_cast<float *>(sol);
-    float *rf = sf + n;
-    for (Int i = 0; i < n; ++i) rf[i] = static_cast<float>(rhs[i]);
+    // sol's storage serves as 2n floats: rf = floats 1..n, sf = floats n+1..2n,
+    // the layout in which the solution can be widened in parallel
+    float *rf = reinterpret_cast<float *>(sol);
+    float *sf = rf + n;
+    par::for_chunks(n, kConvertGrain, [&](Int lo, Int hi) {
+        for (Int i = lo; i < hi; ++i) rf[i] = static_cast<float>(rhs[i]);
+    });
 
     MixedParams mp;
     SFactorParams &sp = mp.p;
@@ -352,8 +383,7 @@ void mixed_precision_solve(LevelRecord *PRE, FactorParams *param, const double *
 
     amg_sol_internal(SPRE, &sp, rf, sf, reinterpret_cast<float *>(work));
 
-    // widen in descending order: double i shares its bytes with floats 2i, 2i+1
-    for (Int i = n - 1; i >= 0; --i) sol[i] = static_cast<double>(sf[i]);
+    widen_upper_floats(n, sol);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/blas.h"
 #include "core/coupling_copies.h"
 #include "core/flags.h"
+#include "core/solve_data.h"
 #include "core/krylov_worksize.h"
 #include "solve/amgcycles.h"
 #include "solve/fpcg.h"
@@ -45,8 +46,9 @@ template <class R> void last_level_solve(LevelRecordT<R> *PRE, Int lev, Int n, I
         return;
     }
     const Int *p1 = PRE->p - 1, *invq1 = PRE->invq - 1;
+    const TriangularLevels *sets = solve_data_sweeps_of(PRE);
     for (Int i = 1; i <= m; ++i) work1[J + i] = sol1[J + p1[i]];
-    with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &sol1[J + 1], alu, jlu); });
+    with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &sol1[J + 1], alu, jlu, sets); });
     for (Int i = J + 1; i <= n; ++i) work1[i] = sol1[i];
     for (Int i = 1; i <= m; ++i) sol1[J + i] = work1[J + invq1[i]];
 }
@@ -58,10 +60,11 @@ void forward_step(LevelRecordT<R> *PRE, Int n, Int J, bool coarse_reduce, bool s
     const Int *p1 = PRE->p - 1;
     Int *jlu = PRE->LU.ja;
     const R *alu = PRE->LU.a;
+    const TriangularLevels *sets = solve_data_sweeps_of(PRE);
     for (Int i = 1; i <= m; ++i) work1[J + i] = sol1[J + p1[i]];
     if (coarse_reduce) {
         // x_B := A_B^-1 b_B; coarse right-hand side b_C - F^T x_B
-        with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &sol1[J + 1], alu, jlu); });
+        with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &sol1[J + 1], alu, jlu, sets); });
         const CsrMatrixT<R> &F = PRE->F;
         if (const RowCopyT<R> *ft = coupling_transpose_copy(PRE))
             rows_matvec(&sol1[J + 1], &sol1[Jc + 1], *ft);
@@ -71,7 +74,7 @@ void forward_step(LevelRecordT<R> *PRE, Int n, Int J, bool coarse_reduce, bool s
         for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = work1[Jc + i] - sol1[Jc + i];
     } else {
         with_end_mark(jlu, b, PRE->LU.nnz,
-                      [&] { sympildlc_lsolve(m, b, &work1[J + 1], &sol1[J + 1], alu, jlu); });
+                      [&] { sympildlc_lsolve(m, b, &work1[J + 1], &sol1[J + 1], alu, jlu, sets); });
         for (Int i = 1; i <= mc; ++i) sol1[Jc + i] += work1[Jc + i];
     }
     if (scale) {
@@ -86,17 +89,18 @@ template <class R> void backward_step(LevelRecordT<R> *PRE, Int n, Int J, bool c
     const Int *invq1 = PRE->invq - 1;
     Int *jlu = PRE->LU.ja;
     const R *alu = PRE->LU.a;
+    const TriangularLevels *sets = solve_data_sweeps_of(PRE);
     if (coarse_reduce) {
         // x_B - A_B^-1 F x_C
         const CsrMatrixT<R> &F = PRE->F;
         gnl_matvec(&work1[Jc + 1], &work1[J + 1], F);
         for (Int i = (F.nr > 0 ? F.nr : 0) + 1; i <= b; ++i) work1[J + i] = R(0);  // rows F does not hold
-        with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &work1[J + 1], alu, jlu); });
+        with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &work1[J + 1], alu, jlu, sets); });
         for (Int i = 1; i <= b; ++i) work1[J + i] = sol1[J + i] - work1[J + i];
     } else {
         for (Int i = 1; i <= b; ++i) work1[J + i] = sol1[J + i];
         with_end_mark(jlu, b, PRE->LU.nnz,
-                      [&] { sympildlc_dusolve(m, b, &work1[J + 1], &work1[J + 1], alu, jlu); });
+                      [&] { sympildlc_dusolve(m, b, &work1[J + 1], &work1[J + 1], alu, jlu, sets); });
     }
     for (Int i = 1; i <= m; ++i) sol1[J + i] = work1[J + invq1[i]];
 }

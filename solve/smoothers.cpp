@@ -2,6 +2,7 @@
 // upper triangle of a level matrix, ordered by the level's permutation.
 #include "solve/smoothers.h"
 
+#include "core/solve_data.h"
 #include "solve/triangular.h"
 
 namespace korvane {
@@ -79,7 +80,8 @@ template <class R> void ilu_step(Int m, LevelRecordT<R> *level, R *w) {
     const Int b = level->nB;
     Int *jlu = level->LU.ja;
     const R *alu = level->LU.a;
-    with_end_mark(jlu, b, level->LU.nnz, [&] { symildlc_solve(b, w, w, alu, jlu); });
+    const TriangularLevels *sets = solve_data_sweeps_of(level);
+    with_end_mark(jlu, b, level->LU.nnz, [&] { symildlc_solve(b, w, w, alu, jlu, sets); });
     for (Int i = b; i < m; ++i) w[i] = R(0);
 }
 

@@ -1,7 +1,9 @@
 // Forward and backward sweeps with a level factor in D L^T row storage.
 #include "solve/triangular.h"
 
+#include "core/parallel.h"
 #include "core/records.h"
+#include "core/triangular_levels.h"
 
 namespace korvane {
 namespace {
@@ -41,22 +43,86 @@ void backward_sweep(Int nb, const R *y1, R *sol1, const R *alu1, const Int *jlu1
     }
 }
 
-}  // namespace
-
+// Threads for a sweep by level sets: one per grain items of an average
+// step, at most the library's count; none (the serial sweep) where that is
+// fewer than lv's minimum, or the sets are missing or were built for
+// another factor or block.
 template <class R>
-void symildlc_solve(Int n, const R *rhs, R *sol, const R *alu, const Int *jlu) {
-    if (n <= 0) return;
-    if (rhs != sol)
-        for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
-    forward_sweep(n, sol - 1, alu - 1, jlu - 1);
-    backward_sweep(n, sol - 1, sol - 1, alu - 1, jlu - 1);
+int sweep_threads(const TriangularLevels *lv, Int nb, const R *alu1, Int items, Int steps, Int grain) {
+    if (lv == nullptr || lv->empty() || lv->nb != nb || lv->alu != alu1 + 1 || steps <= 0) return 0;
+    const Int useful = items / steps / grain;
+    const int t = par::threads();
+    const int use = useful < t ? static_cast<int>(useful) : t;
+    return use >= lv->min_threads && use > 1 ? use : 0;
+}
+
+// The forward sweep in gather form by the sets of lv: column j subtracts
+// (D L^T)(i, j) * (y(i) / d(i)) for its rows i in increasing order, the
+// subtractions and roundings of forward_sweep.
+template <class R> void forward_sweep_levels(const TriangularLevels &lv, int nthreads, R *sol1, const R *alu1) {
+    const TriangularLevels::Idx *fcol = lv.fcol.data(), *trow = lv.trow.data();
+    const Int *tptr = lv.tptr.data();
+    const R *tval = lv.values<R>();
+    par::for_steps(lv.forward_steps(), lv.fstep.data(), lv.fgrain, nthreads, [&](Int lo, Int hi) {
+        for (Int k = lo; k < hi; ++k) {
+            const Int j = fcol[k];
+            R s = sol1[j];
+            for (Int e = tptr[k]; e < tptr[k + 1]; ++e) {
+                const Int i = trow[e];
+                const R t = sol1[i] * alu1[i];
+                s -= tval[e] * t;
+            }
+            sol1[j] = s;
+        }
+    });
+}
+
+// backward_sweep by the sets of lv.
+template <class R>
+void backward_sweep_levels(const TriangularLevels &lv, int nthreads, const R *y1, R *sol1, const R *alu1,
+                           const Int *jlu1) {
+    const TriangularLevels::Idx *brow = lv.brow.data();
+    par::for_steps(lv.backward_steps(), lv.bstep.data(), lv.bgrain, nthreads, [&](Int lo, Int hi) {
+        for (Int k = lo; k < hi; ++k) {
+            const Int i = brow[k];
+            R s = y1[i];
+            for (Int m = jlu1[i]; m < jlu1[i + 1]; ++m) s -= alu1[m] * sol1[jlu1[m]];
+            sol1[i] = s * alu1[i];
+        }
+    });
+}
+
+template <class R> void forward(Int nb, R *sol1, const R *alu1, const Int *jlu1, const TriangularLevels *lv) {
+    if (const int t = sweep_threads(lv, nb, alu1, lv ? Int(lv->fcol.size()) : 0, lv ? lv->forward_steps() : 0, lv ? lv->fgrain : 1))
+        forward_sweep_levels(*lv, t, sol1, alu1);
+    else
+        forward_sweep(nb, sol1, alu1, jlu1);
 }
 
 template <class R>
-void symildlc_solve_consuming(Int n, R *rhs, R *sol, const R *alu, const Int *jlu) {
+void backward(Int nb, const R *y1, R *sol1, const R *alu1, const Int *jlu1, const TriangularLevels *lv) {
+    if (const int t = sweep_threads(lv, nb, alu1, nb, lv ? lv->backward_steps() : 0, lv ? lv->bgrain : 1))
+        backward_sweep_levels(*lv, t, y1, sol1, alu1, jlu1);
+    else
+        backward_sweep(nb, y1, sol1, alu1, jlu1);
+}
+
+}  // namespace
+
+template <class R>
+void symildlc_solve(Int n, const R *rhs, R *sol, const R *alu, const Int *jlu, const TriangularLevels *lv) {
     if (n <= 0) return;
-    forward_sweep(n, rhs - 1, alu - 1, jlu - 1);
-    backward_sweep(n, rhs - 1, sol - 1, alu - 1, jlu - 1);
+    if (rhs != sol)
+        for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
+    forward(n, sol - 1, alu - 1, jlu - 1, lv);
+    backward(n, sol - 1, sol - 1, alu - 1, jlu - 1, lv);
+}
+
+template <class R>
+void symildlc_solve_consuming(Int n, R *rhs, R *sol, const R *alu, const Int *jlu, const TriangularLevels *lv) {
+    if (n <= 0) return;
+    forward(n, rhs - 1, alu - 1, jlu - 1, lv);
+    backward(n, rhs - 1, sol - 1, alu - 1, jlu - 1, lv);
 }
 
 template <class R>
@@ -68,32 +134,41 @@ void symildlc_solve_consuming_flat(Int n, R *rhs, R *sol, const R *alu, const In
 }
 
 template <class R>
-void sympildlc_lsolve(Int n, Int nB, const R *rhs, R *sol, const R *alu, const Int *jlu) {
+void sympildlc_lsolve(Int n, Int nB, const R *rhs, R *sol, const R *alu, const Int *jlu,
+                      const TriangularLevels *lv) {
     if (n <= 0) return;
     if (rhs != sol)
         for (Int i = 0; i < nB; ++i) sol[i] = rhs[i];
     for (Int i = nB; i < n; ++i) sol[i] = R(0);
-    if (nB > 0) forward_sweep(nB, sol - 1, alu - 1, jlu - 1);
+    if (nB > 0) forward(nB, sol - 1, alu - 1, jlu - 1, lv);
 }
 
 template <class R>
-void sympildlc_dusolve(Int n, Int nB, const R *rhs, R *sol, const R *alu, const Int *jlu) {
+void sympildlc_dusolve(Int n, Int nB, const R *rhs, R *sol, const R *alu, const Int *jlu,
+                       const TriangularLevels *lv) {
     if (n <= 0) return;
     if (rhs != sol)
         for (Int i = 0; i < n; ++i) sol[i] = rhs[i];
-    if (nB > 0) backward_sweep(nB, sol - 1, sol - 1, alu - 1, jlu - 1);
+    if (nB > 0) backward(nB, sol - 1, sol - 1, alu - 1, jlu - 1, lv);
 }
 
-template void symildlc_solve<double>(Int, const double *, double *, const double *, const Int *);
-template void symildlc_solve<float>(Int, const float *, float *, const float *, const Int *);
-template void symildlc_solve_consuming<double>(Int, double *, double *, const double *, const Int *);
-template void symildlc_solve_consuming<float>(Int, float *, float *, const float *, const Int *);
+template void symildlc_solve<double>(Int, const double *, double *, const double *, const Int *,
+                                     const TriangularLevels *);
+template void symildlc_solve<float>(Int, const float *, float *, const float *, const Int *, const TriangularLevels *);
+template void symildlc_solve_consuming<double>(Int, double *, double *, const double *, const Int *,
+                                               const TriangularLevels *);
+template void symildlc_solve_consuming<float>(Int, float *, float *, const float *, const Int *,
+                                              const TriangularLevels *);
 template void symildlc_solve_consuming_flat<double>(Int, double *, double *, const double *, const Int *, const std::int32_t *);
 template void symildlc_solve_consuming_flat<float>(Int, float *, float *, const float *, const Int *, const std::int32_t *);
-template void sympildlc_lsolve<double>(Int, Int, const double *, double *, const double *, const Int *);
-template void sympildlc_lsolve<float>(Int, Int, const float *, float *, const float *, const Int *);
-template void sympildlc_dusolve<double>(Int, Int, const double *, double *, const double *, const Int *);
-template void sympildlc_dusolve<float>(Int, Int, const float *, float *, const float *, const Int *);
+template void sympildlc_lsolve<double>(Int, Int, const double *, double *, const double *, const Int *,
+                                       const TriangularLevels *);
+template void sympildlc_lsolve<float>(Int, Int, const float *, float *, const float *, const Int *,
+                                       const TriangularLevels *);
+template void sympildlc_dusolve<double>(Int, Int, const double *, double *, const double *, const Int *,
+                                        const TriangularLevels *);
+template void sympildlc_dusolve<float>(Int, Int, const float *, float *, const float *, const Int *,
+                                        const TriangularLevels *);
 
 }  // namespace korvane
 

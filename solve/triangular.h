@@ -6,20 +6,27 @@
 // jlu(nB+1) must hold one past the last position of row nB while a routine
 // runs (callers store LU.nnz + 1 there and restore the old value after).
 // rhs and sol may be the same array in every routine.
+// Given the level sets of the factor (core/triangular_levels.h, built for
+// the same nB), the sweeps run by sets on the library's threads; the result
+// is bit for bit that of the serial sweeps, for any thread count.
 #pragma once
 
 #include <cstdint>
 
 namespace korvane {
 
+struct TriangularLevels;
+
 // sol(1..n) := (L D L^T)^-1 rhs(1..n)
 template <class R>
-void symildlc_solve(std::int64_t n, const R *rhs, R *sol, const R *alu, const std::int64_t *jlu);
+void symildlc_solve(std::int64_t n, const R *rhs, R *sol, const R *alu, const std::int64_t *jlu,
+                    const TriangularLevels *levels = nullptr);
 
 // The same solve without the copy of rhs: rhs(1..n) serves as the work
 // vector of the forward sweep and is overwritten.
 template <class R>
-void symildlc_solve_consuming(std::int64_t n, R *rhs, R *sol, const R *alu, const std::int64_t *jlu);
+void symildlc_solve_consuming(std::int64_t n, R *rhs, R *sol, const R *alu, const std::int64_t *jlu,
+                    const TriangularLevels *levels = nullptr);
 
 // The consuming solve with the forward sweep run as one loop over all
 // entries instead of a loop per row, which saves the branch at the end of
@@ -33,13 +40,13 @@ void symildlc_solve_consuming_flat(std::int64_t n, R *rhs, R *sol, const R *alu,
 // sol(1..nB) := L_B^-1 rhs(1..nB); sol(nB+1..n) := -L_C sol(1..nB)
 template <class R>
 void sympildlc_lsolve(std::int64_t n, std::int64_t nB, const R *rhs, R *sol, const R *alu,
-                      const std::int64_t *jlu);
+                      const std::int64_t *jlu, const TriangularLevels *levels = nullptr);
 
 // sol(nB+1..n) := rhs(nB+1..n); sol(1..nB) := back substitution of the block
 // coupled to that coarse solution
 template <class R>
 void sympildlc_dusolve(std::int64_t n, std::int64_t nB, const R *rhs, R *sol, const R *alu,
-                       const std::int64_t *jlu);
+                       const std::int64_t *jlu, const TriangularLevels *levels = nullptr);
 
 // Runs a triangular solve on a level segment with jlu(nB+1) temporarily set
 // to nnz + 1; the old value is put back afterwards, also when the solve

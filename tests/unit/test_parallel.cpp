@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <atomic>
 #include <vector>
 
 #include "core/parallel.h"
@@ -42,6 +43,41 @@ TEST(ParallelLoops, ShortRangesRunInTheCallingThread) {
     });
     EXPECT_EQ(calls, 1);
     omp_set_num_threads(saved);
+}
+
+// Steps of uneven sizes (empty, shorter and longer than the grain): every
+// item once, and no item before all items of the earlier steps are done.
+TEST(ParallelLoops, StepsRunInOrderWithEveryItemOnce) {
+    const std::vector<Int> sizes = {5, 0, 1, 300, 2, 2, 64, 1000, 3, 17, 0, 129};
+    std::vector<Int> start(1, 0);
+    for (Int s : sizes) start.push_back(start.back() + s);
+    const Int nsteps = static_cast<Int>(sizes.size()), n = start.back();
+    std::vector<Int> step_of(static_cast<std::size_t>(n));
+    for (Int s = 0; s < nsteps; ++s)
+        for (Int k = start[s]; k < start[s + 1]; ++k) step_of[static_cast<std::size_t>(k)] = s;
+    for (int t : {1, 2, 3, 4, 7})
+        for (Int grain : {Int(1), Int(16), Int(1 << 20)}) {
+            std::vector<int> seen(static_cast<std::size_t>(n), 0);
+            // done[s]: items of step s finished so far
+            std::vector<Int> done(static_cast<std::size_t>(nsteps), 0);
+            std::atomic<bool> ordered(true);
+            korvane::par::for_steps(nsteps, start.data(), grain, t, [&](Int begin, Int end) {
+                ASSERT_LT(begin, end);
+                const Int s = step_of[static_cast<std::size_t>(begin)];
+                ASSERT_EQ(step_of[static_cast<std::size_t>(end - 1)], s);  // a chunk stays in its step
+                for (Int e = 0; e < s; ++e) {
+                    Int d;
+#pragma omp atomic read
+                    d = done[static_cast<std::size_t>(e)];
+                    if (d != sizes[static_cast<std::size_t>(e)]) ordered = false;
+                }
+                for (Int i = begin; i < end; ++i) ++seen[static_cast<std::size_t>(i)];
+#pragma omp atomic
+                done[static_cast<std::size_t>(s)] += end - begin;
+            });
+            EXPECT_TRUE(ordered.load()) << "t " << t << " grain " << grain;
+            for (Int i = 0; i < n; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << "t " << t << " i " << i;
+        }
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Level sets of the triangular sweeps of one level factor (D L^T rows in
+// jlu/alu, see solve/triangular.h), for sweeps that run the rows of a set
+// in parallel:
+// - forward sweep y := L^-1 y in gather form: y(j) -= (D L^T)(i, j) y(i)/d(i)
+//   over the rows i < j that reach column j, in increasing i; that is the
+//   order in which the row-by-row sweep subtracts them from y(j), so both
+//   give the same bits. Column j belongs to step 1 + (the latest step of
+//   its rows i), a column without entries to none (it keeps its value);
+// - backward sweep D L^T x = y by rows: row i belongs to step 1 + (the
+//   latest step of the rows j <= nB it reads), rows from nB down.
+// Within a step the items are independent; steps run in order. The
+// transposed copy of L is stored in the order of the forward steps, so that
+// a thread reads it front to back. Indices are 32-bit: a level whose
+// columns do not fit gets no sets and is swept serially.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace korvane {
+
+struct TriangularLevels {
+    using Int = std::int64_t;
+    using Idx = std::int32_t;
+
+    Int nb = 0;                  // rows of the factor block
+    const void *alu = nullptr;   // the factor values the sets were built from
+    Int fgrain = 0, bgrain = 0;  // columns, rows per thread before a step is split
+    int min_threads = 0;         // threads below which the sweeps stay serial
+    // forward sweep: column fcol[k] (1-based) gathers the entries
+    // tptr[k] .. tptr[k+1]-1 (0-based) of the transposed copy; step s holds
+    // positions fstep[s] .. fstep[s+1]-1 of fcol
+    std::vector<Idx> fcol;
+    std::vector<Int> fstep, tptr;
+    std::vector<Idx> trow;      // row i (1-based) of each entry of the copy
+    std::vector<double> tvald;  // its value (D L^T)(i, j): double factors
+    std::vector<float> tvals;   // ... single-precision factors
+    // backward sweep: row brow[k] (1-based); step s holds positions
+    // bstep[s] .. bstep[s+1]-1
+    std::vector<Idx> brow;
+    std::vector<Int> bstep;
+
+    bool empty() const { return fstep.empty() && bstep.empty(); }
+    Int forward_steps() const { return fstep.empty() ? 0 : static_cast<Int>(fstep.size()) - 1; }
+    Int backward_steps() const { return bstep.empty() ? 0 : static_cast<Int>(bstep.size()) - 1; }
+    Int entries() const { return tptr.empty() ? 0 : tptr.back(); }
+    // bytes held by the sets and the copy
+    std::size_t bytes() const;
+    template <class R> const R *values() const;
+};
+
+template <> inline const double *TriangularLevels::values<double>() const { return tvald.data(); }
+template <> inline const float *TriangularLevels::values<float>() const { return tvals.data(); }
+
+// Factor entries a thread should get per step before a step is split
+// (a barrier between two steps costs about a microsecond, which is about as
+// long as a thousand entries take), the fewest rows of such a share, and
+// the factor entries below which a level is swept serially altogether.
+constexpr std::int64_t kSweepStepWork = 1024;
+constexpr std::int64_t kSweepMinRows = 32;
+constexpr std::int64_t kSweepMinEntries = 32768;
+// Threads below which the serial sweeps are as fast: by sets, a thread reads
+// the vector and the copy out of order and takes about twice as long as the
+// serial sweep for the same rows.
+constexpr int kSweepMinThreads = 4;
+
+// Builds the sets of the factor of rows 1..nb (0-based arrays as the sweeps
+// take them); row nb ends at position nnz + 1, jlu(nb+1) is not read. Leaves
+// lv empty where the factor holds fewer than min_entries entries (not worth
+// it) or its indices do not fit 32 bits. grain: the columns or rows of a
+// thread's share of a step; 0 derives it for each sweep from kSweepStepWork
+// and the entries per column or row, and then also leaves lv empty where an
+// average step of both sweeps is narrower than kSweepMinThreads shares (the
+// sweeps would never use the sets).
+template <class R>
+void triangular_levels_build(TriangularLevels &lv, std::int64_t nb, std::int64_t nnz, const R *alu,
+                             const std::int64_t *jlu, std::int64_t min_entries = kSweepMinEntries,
+                             std::int64_t grain = 0);
+
+}  // namespace korvane
