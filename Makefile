@@ -10,8 +10,11 @@ ASAN_BUILD := build-asan
 JOBS ?= $(shell env -u OMP_NUM_THREADS nproc)
 OCTAVE := octave-cli --no-gui --norc --no-history --quiet
 VERSION := $(shell sed -n 's/^project.korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-export OMP_NUM_THREADS := 1
-export OPENBLAS_NUM_THREADS := 1
+# The demo runs with the caller's thread count (all processors unless
+# OMP_NUM_THREADS says otherwise); the tests set their counts themselves
+# and the benchmark runs with one thread.
+bench: export OMP_NUM_THREADS := 1
+bench: export OPENBLAS_NUM_THREADS := 1
 
 .PHONY: all deps build test demo bench package clean
 

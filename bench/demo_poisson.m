@@ -28,6 +28,8 @@ tic; [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(n, 1)); tsolve 
 DSPDkorvanedelete(PREC);
 
 printf('2-D Poisson, %d x %d grid: n = %d, nnz(A) = %d\n', m, m, n, nnz(A));
+% the library's threads: OMP_NUM_THREADS where set, else every processor
+printf('threads         %d\n', nproc('overridable'));
 printf('levels          %d\n', numel(PREC));
 printf('fill            %.2f (nnz of L and E / nnz(tril(A)))\n', nnzfactor / nnz(tril(A)));
 printf('factor time     %.2f s\n', tfactor);

@@ -9,15 +9,42 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "core/fixed_order.h"
 #include "core/packed_cholesky.h"
+#include "core/parallel.h"
 
 namespace korvane::blas {
 namespace {
 
 using fixed::kSumBlock;
 using fixed::kSumLanes;
+
+// Work per thread below which a kernel stays in the calling thread: blocks
+// of a reduction, entries of an elementwise kernel.
+constexpr std::int64_t kParallelBlocks = 16;
+constexpr std::int64_t kParallelEntries = 16 * kSumBlock;
+
+// The fixed tree over the partials part(0) .. part(nb-1). A long vector has
+// its partials computed on the threads first; the tree then joins the same
+// values in the same order, so the result does not depend on the split.
+template <class T, class Part, class Combine>
+T reduce_blocks(std::int64_t nb, const Part &part, const Combine &combine) {
+    if (par::threads_for(nb, kParallelBlocks) <= 1) return fixed::stream_reduce<T>(nb, part, combine);
+    thread_local std::vector<T> partials;
+    partials.resize(static_cast<std::size_t>(nb));
+    T *out = partials.data();
+    par::for_chunks(nb, kParallelBlocks, [&](std::int64_t b0, std::int64_t b1) {
+        for (std::int64_t b = b0; b < b1; ++b) out[b] = part(b);
+    });
+    return fixed::stream_reduce<T>(nb, [out](std::int64_t b) { return out[b]; }, combine);
+}
+
+// body(begin, end) over [0, n), on the threads for a long vector.
+template <class Body> void for_entries(std::int64_t n, const Body &body) {
+    par::for_chunks(n, kParallelEntries, body);
+}
 
 // First entry of a strided vector as the BLAS conventions place it: a
 // negative stride starts from the far end, so that entry i is at base[i*inc].
@@ -45,7 +72,7 @@ template <class R, class Term> R fixed_sum(std::int64_t n, const Term &term) {
         const std::int64_t len = first + kSumBlock <= n ? kSumBlock : n - first;
         return block_sum<R>(len, [&](std::int64_t i) { return term(first + i); });
     };
-    return fixed::stream_reduce<R>(nb, part, [](R a, R b) { return a + b; });
+    return reduce_blocks<R>(nb, part, [](R a, R b) { return a + b; });
 }
 
 template <class R> R dot_t(std::int64_t n, const R *x, std::int64_t incx, const R *y, std::int64_t incy) {
@@ -123,7 +150,7 @@ template <class R> R nrm2_t(std::int64_t n, const R *x, std::int64_t incx) {
         const std::int64_t len = first + kSumBlock <= n ? kSumBlock : n - first;
         return block_squares<R>(len, x + first * incx, incx);
     };
-    ScaledSquares<R> q = fixed::stream_reduce<ScaledSquares<R>>(nb, part, add_squares<R>);
+    ScaledSquares<R> q = reduce_blocks<ScaledSquares<R>>(nb, part, add_squares<R>);
     if (q.s == R(0) || !std::isfinite(q.s)) return std::sqrt(q.s);
     if (q.k % 2 != 0) {  // an even exponent halves exactly under the root
         q.s *= R(2);
@@ -135,7 +162,9 @@ template <class R> R nrm2_t(std::int64_t n, const R *x, std::int64_t incx) {
 template <class R> void axpy_t(std::int64_t n, R a, const R *x, std::int64_t incx, R *y, std::int64_t incy) {
     if (n <= 0 || a == R(0)) return;
     if (incx == 1 && incy == 1) {
-        for (std::int64_t i = 0; i < n; ++i) y[i] += a * x[i];
+        for_entries(n, [=](std::int64_t b, std::int64_t e) {
+            for (std::int64_t i = b; i < e; ++i) y[i] += a * x[i];
+        });
         return;
     }
     const R *xb = stride_base(n, x, incx);
@@ -145,6 +174,12 @@ template <class R> void axpy_t(std::int64_t n, R a, const R *x, std::int64_t inc
 
 template <class R> void copy_t(std::int64_t n, const R *x, std::int64_t incx, R *y, std::int64_t incy) {
     if (n <= 0) return;
+    if (incx == 1 && incy == 1) {
+        for_entries(n, [=](std::int64_t b, std::int64_t e) {
+            for (std::int64_t i = b; i < e; ++i) y[i] = x[i];
+        });
+        return;
+    }
     const R *xb = stride_base(n, x, incx);
     R *yb = stride_base(n, y, incy);
     for (std::int64_t i = 0; i < n; ++i) yb[i * incy] = xb[i * incx];
@@ -155,6 +190,15 @@ template <class R> void copy_t(std::int64_t n, const R *x, std::int64_t incx, R 
 // by it expect.
 template <class R> void scal_t(std::int64_t n, R a, R *x, std::int64_t incx) {
     if (n <= 0 || incx <= 0) return;
+    if (incx == 1) {
+        for_entries(n, [=](std::int64_t b, std::int64_t e) {
+            if (a == R(0))
+                for (std::int64_t i = b; i < e; ++i) x[i] = R(0);
+            else
+                for (std::int64_t i = b; i < e; ++i) x[i] *= a;
+        });
+        return;
+    }
     if (a == R(0)) {
         for (std::int64_t i = 0; i < n; ++i) x[i * incx] = R(0);
         return;
@@ -165,6 +209,16 @@ template <class R> void scal_t(std::int64_t n, R a, R *x, std::int64_t incx) {
 // (x, y) := (c x + s y, c y - s x)
 template <class R> void rot_t(std::int64_t n, R *x, std::int64_t incx, R *y, std::int64_t incy, R c, R s) {
     if (n <= 0) return;
+    if (incx == 1 && incy == 1) {
+        for_entries(n, [=](std::int64_t b, std::int64_t e) {
+            for (std::int64_t i = b; i < e; ++i) {
+                const R u = x[i], v = y[i];
+                x[i] = c * u + s * v;
+                y[i] = c * v - s * u;
+            }
+        });
+        return;
+    }
     R *xb = stride_base(n, x, incx), *yb = stride_base(n, y, incy);
     for (std::int64_t i = 0; i < n; ++i) {
         const R u = xb[i * incx], v = yb[i * incy];
