@@ -105,4 +105,9 @@
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));
 %     DSPDkorvanedelete(PREC);
 %
+%   Threads: the factorization runs in the calling thread; with more than
+%   one thread (OMP_NUM_THREADS, all processors where it is unset) it also
+%   makes the level sets that the solver's threads sweep by. The result is
+%   the same for every count.
+%
 %   See also DSPDkorvaneinit, DSPDkorvanesolver, DSPDkorvanesol, DSPDkorvanedelete.

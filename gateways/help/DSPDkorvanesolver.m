@@ -111,4 +111,8 @@
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));
 %     printf('%d matrix-vector products\n', options.niter);
 %
+%   Threads: the products, the sweeps of the levels and the vector kernels
+%   run on OMP_NUM_THREADS threads (all processors where it is unset;
+%   OMP_NUM_THREADS=1 for none). The result is the same for every count.
+%
 %   See also DSPDkorvaneinit, DSPDkorvanefactor, DSPDkorvanesol, DSPDkorvanedelete.
