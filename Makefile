@@ -1,12 +1,16 @@
 # make demo   build, then solve a demo system from Octave
 # make test   build, then run every test (unit and end-to-end, then both again
-#             against a build with AddressSanitizer and UBSan)
+#             against a build with AddressSanitizer and UBSan, then the tests of
+#             the threaded code on several threads against a ThreadSanitizer
+#             build with clang and LLVM's OpenMP, in build-tsan)
 # make package  build the Octave package build/korvane-VERSION.tar.gz
 # Each target installs the Debian packages it needs when they are missing.
 
-PACKAGES := cmake make g++ libgtest-dev octave liboctave-dev libsuitesparse-dev libopenblas-dev
+PACKAGES := cmake make g++ libgtest-dev octave liboctave-dev libsuitesparse-dev libopenblas-dev \
+  clang libclang-rt-dev libomp-dev
 BUILD := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 JOBS ?= $(shell env -u OMP_NUM_THREADS nproc)
 OCTAVE := octave-cli --no-gui --norc --no-history --quiet
 VERSION := $(shell sed -n 's/^project.korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -36,9 +40,13 @@ build: deps
 test: build
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVANE_MEX=ON -DKORVANE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKORVANE_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
+	cd $(TSAN_BUILD) && ctest -j $(JOBS) --output-on-failure
 
 # The demo's first line names the release: the version of the CMake project.
 demo:
@@ -53,4 +61,4 @@ bench: build
 	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('bench'); run_bench"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -15,17 +15,12 @@
 #include "solve/triangular.h"
 #include "test_cycles_fixture.h"
 #include "test_factor_driver_fixture.h"
+#include "test_thread_count.h"
 
 using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-// Restores the caller's thread count at the end of a test.
-struct ThreadCount {
-    int saved = omp_get_max_threads();
-    ~ThreadCount() { omp_set_num_threads(saved); }
-};
 
 // A sparse factor of n rows of which the first nB are stored (D L^T rows,
 // the level layout): row k reaches its band of width band and a few random

@@ -11,9 +11,12 @@
 
 #include "core/blas.h"
 #include "core/fixed_order.h"
+#include "test_thread_count.h"
 
 namespace korvane {
 namespace {
+
+using test::ThreadCount;
 
 using Int = std::int64_t;
 
@@ -31,12 +34,6 @@ std::vector<double> mixed_values(Int n, unsigned seed) {
 }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-struct ThreadCount {
-    int saved = omp_get_max_threads();
-    explicit ThreadCount(int t) { omp_set_num_threads(t); }
-    ~ThreadCount() { omp_set_num_threads(saved); }
-};
 
 TEST(VectorKernelThreads, ReductionsGiveTheBitsOfOneThread) {
     // lengths below, at and far above the length from which the threads join
