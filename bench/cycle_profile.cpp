@@ -174,7 +174,7 @@ int main(int argc, char **argv) {
         double best = 1e30;
         std::uint64_t hx = 0;
         Int st = 0;
-        for (int r = 0; r < 2; ++r) {
+        for (int r = 0; r < (repeats > 1 ? 2 : 1); ++r) {  // the best of two unless one repeat is asked
             std::vector<double> rhs(b), x(static_cast<size_t>(n), 0.0);
             t0 = wall();
             st = DSPDAMGsolver(&A, &prec, &param, rhs.data(), x.data());
