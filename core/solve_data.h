@@ -25,6 +25,10 @@ struct LevelSolveData {
     // is made
     RowCopyT<double> coupling_t;
     RowCopyT<float> coupling_t_single;
+    // the level's matrix as a whole symmetric matrix by rows (symmetric_rows)
+    // for the cycles' products with it, made on more than one thread
+    RowCopyT<double> level_rows;
+    RowCopyT<float> level_rows_single;
     TriangularLevels sweeps;  // level sets of its factor's sweeps (empty: serial)
 };
 

@@ -60,6 +60,11 @@ void forward_step(LevelRecordT<R> *PRE, Int n, Int J, bool coarse_reduce, bool s
 // the level's result, inverse-permuted, into sol(J+1..n).
 template <class R> void backward_step(LevelRecordT<R> *PRE, Int n, Int J, bool coarse_reduce, R *sol, R *work);
 
+// y(1..m) := A x with the matrix A of level (order m): from its kept copy
+// by rows, split among the threads, where there is one, else by scatter;
+// the same bits either way.
+template <class R> void level_product(const LevelRecordT<R> *level, const R *x, R *y);
+
 // Control and state arrays of one inner flexible CG run.
 template <class R> struct InnerSolve {
     Int c[16] = {};  // KrylovInts(1..16)
@@ -75,13 +80,14 @@ template <class R> struct InnerSolve {
 template <class R> void inner_setup(InnerSolve<R> &s, Int mc, Int ncoarse, const FactorParamsT<R> *param);
 // One call of the re-entrant flexible CG; returns the request or status.
 template <class R> Int inner_call(InnerSolve<R> &s, Int mc, const R *rhs, R *x, R *work);
-// The inner flexible CG on S x = rhs (order mc) from x = 0, with work as its
+// The inner flexible CG on S x = rhs (S the matrix of level, of order mc)
+// from x = 0, with work as its
 // work array. Each preconditioner application copies its input into
 // coarse(0..mc-1), calls precondition(worklen) with the run's own work
 // length, and takes the result from there. At the final status the current
 // iterate is taken as it is.
 template <class R>
-void inner_solve(const CsrMatrixT<R> &S, Int mc, const FactorParamsT<R> *param, const R *rhs, R *x, R *work,
+void inner_solve(const LevelRecordT<R> *level, Int mc, const FactorParamsT<R> *param, const R *rhs, R *x, R *work,
                  R *coarse, const std::function<void(Int)> &precondition);
 
 }  // namespace cycle

@@ -3,6 +3,7 @@
 // ncoarse corrections z := z + M^-1 (g - S z) (M the recursive cycle below,
 // S the next level's matrix) or, for a negative ncoarse, by an inner
 // flexible CG preconditioned by the recursive cycle.
+#include "core/blas.h"
 #include "core/flags.h"
 #include "solve/amgcycles.h"
 #include "solve/amgsol.h"
@@ -33,33 +34,34 @@ void amg_sol1(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
     R *z1 = work + n + savepos - 1;          // running sum of the coarse corrections
     R *res1 = work + n + nsave + savepos - 1;  // current coarse residual
     for (Int j = 0; j < cc.cnt; ++j) {
-        for (Int i = 1; i <= mc; ++i) res1[i] = sol1[Jc + i];
+        blas::copy(mc, &sol1[Jc + 1], 1, res1 + 1, 1);
         if (cc.inner) {
             // flexible CG on S z = g from z = 0, preconditioned by the next level
-            cycle::inner_solve<R>(next->A, mc, param, res1 + 1, z1 + 1, work + n + 2 * nsave + krylovpos,
+            cycle::inner_solve<R>(next, mc, param, res1 + 1, z1 + 1, work + n + 2 * nsave + krylovpos,
                                   &sol1[Jc + 1], [&](Int worklen) {
                                       amg_sol1(next, lev + 1, n, nsave, nkrylov, Jc, savepos + mc,
                                                krylovpos + worklen, param, sol, work);
                                   });
-            for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = z1[i];
+            blas::copy(mc, z1 + 1, 1, &sol1[Jc + 1], 1);
             break;
         }
         amg_sol1(next, lev + 1, n, nsave, nkrylov, Jc, savepos + mc, krylovpos + cycle_inner_length(mc, nrestart, 1), param,
                  sol, work);
         if (j == 0)
-            for (Int i = 1; i <= mc; ++i) z1[i] = sol1[Jc + i];
+            blas::copy(mc, &sol1[Jc + 1], 1, z1 + 1, 1);
         else
-            for (Int i = 1; i <= mc; ++i) z1[i] += sol1[Jc + i];
+            blas::axpy(mc, R(1), &sol1[Jc + 1], 1, z1 + 1, 1);
         if (j + 1 < cc.cnt) {
-            // residual of the sum: g - S z = R - S c_j
-            sym_matvec(&sol1[Jc + 1], &work1[Jc + 1], next->A);
-            for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = res1[i] - work1[Jc + i];
+            // residual of the sum: g - S z = R - S c_j (R + (-1) S c_j rounds as R - S c_j)
+            cycle::level_product(next, &sol1[Jc + 1], &work1[Jc + 1]);
+            blas::copy(mc, res1 + 1, 1, &sol1[Jc + 1], 1);
+            blas::axpy(mc, R(-1), &work1[Jc + 1], 1, &sol1[Jc + 1], 1);
         }
     }
     if (cc.cnt <= 0)
         for (Int i = 1; i <= mc; ++i) z1[i] = R(0);  // no correction: zero coarse part
 
-    for (Int i = 1; i <= mc; ++i) work1[Jc + i] = z1[i];
+    blas::copy(mc, z1 + 1, 1, &work1[Jc + 1], 1);
     if (scaled) {
         const R *cs1 = next->colscal - 1;
         for (Int i = 1; i <= mc; ++i) work1[Jc + i] *= cs1[i];

@@ -49,7 +49,7 @@ template <class R> void last_level_solve(LevelRecordT<R> *PRE, Int lev, Int n, I
     const TriangularLevels *sets = solve_data_sweeps_of(PRE);
     for (Int i = 1; i <= m; ++i) work1[J + i] = sol1[J + p1[i]];
     with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &sol1[J + 1], alu, jlu, sets); });
-    for (Int i = J + 1; i <= n; ++i) work1[i] = sol1[i];
+    blas::copy(m, &sol1[J + 1], 1, &work1[J + 1], 1);
     for (Int i = 1; i <= m; ++i) sol1[J + i] = work1[J + invq1[i]];
 }
 
@@ -75,7 +75,7 @@ void forward_step(LevelRecordT<R> *PRE, Int n, Int J, bool coarse_reduce, bool s
     } else {
         with_end_mark(jlu, b, PRE->LU.nnz,
                       [&] { sympildlc_lsolve(m, b, &work1[J + 1], &sol1[J + 1], alu, jlu, sets); });
-        for (Int i = 1; i <= mc; ++i) sol1[Jc + i] += work1[Jc + i];
+        blas::axpy(mc, R(1), &work1[Jc + 1], 1, &sol1[Jc + 1], 1);
     }
     if (scale) {
         const R *cs1 = PRE->next->colscal - 1;
@@ -98,11 +98,18 @@ template <class R> void backward_step(LevelRecordT<R> *PRE, Int n, Int J, bool c
         with_end_mark(jlu, b, PRE->LU.nnz, [&] { symildlc_solve(b, &work1[J + 1], &work1[J + 1], alu, jlu, sets); });
         for (Int i = 1; i <= b; ++i) work1[J + i] = sol1[J + i] - work1[J + i];
     } else {
-        for (Int i = 1; i <= b; ++i) work1[J + i] = sol1[J + i];
+        blas::copy(b, &sol1[J + 1], 1, &work1[J + 1], 1);
         with_end_mark(jlu, b, PRE->LU.nnz,
                       [&] { sympildlc_dusolve(m, b, &work1[J + 1], &work1[J + 1], alu, jlu, sets); });
     }
     for (Int i = 1; i <= m; ++i) sol1[J + i] = work1[J + invq1[i]];
+}
+
+template <class R> void level_product(const LevelRecordT<R> *level, const R *x, R *y) {
+    if (const RowCopyT<R> *C = level_matrix_copy(level))
+        rows_matvec(x, y, *C);
+    else
+        sym_matvec(x, y, level->A);
 }
 
 template <class R> void inner_setup(InnerSolve<R> &s, Int mc, Int ncoarse, const FactorParamsT<R> *param) {
@@ -127,7 +134,7 @@ template <class R> Int inner_call(InnerSolve<R> &s, Int mc, const R *rhs, R *x, 
 }
 
 template <class R>
-void inner_solve(const CsrMatrixT<R> &S, Int mc, const FactorParamsT<R> *param, const R *rhs, R *x, R *work,
+void inner_solve(const LevelRecordT<R> *level, Int mc, const FactorParamsT<R> *param, const R *rhs, R *x, R *work,
                  R *coarse, const std::function<void(Int)> &precondition) {
     for (Int i = 0; i < mc; ++i) x[i] = R(0);
     InnerSolve<R> in;
@@ -137,13 +144,11 @@ void inner_solve(const CsrMatrixT<R> &S, Int mc, const FactorParamsT<R> *param, 
         // the request's input and output positions, 1-based in work
         const Int xpos = in.c[KI_XPOS - 1], ypos = in.c[KI_YPOS - 1];
         if (req == KRQ_MATVEC || req == KRQ_MATVEC_T) {
-            sym_matvec(work + xpos - 1, work + ypos - 1, S);
+            level_product(level, work + xpos - 1, work + ypos - 1);
         } else if (req >= KRQ_LEFT && req <= KRQ_RIGHT_T) {
-            const R *xv = work + xpos - 1;
-            for (Int i = 0; i < mc; ++i) coarse[i] = xv[i];
+            blas::copy(mc, work + xpos - 1, 1, coarse, 1);
             precondition(in.c[KI_WORKLEN - 1]);
-            R *yv = work + ypos - 1;
-            for (Int i = 0; i < mc; ++i) yv[i] = coarse[i];
+            blas::copy(mc, coarse, 1, work + ypos - 1, 1);
         } else if (req != KRQ_USERTEST) {
             break;  // final status
         }
@@ -157,7 +162,8 @@ void inner_solve(const CsrMatrixT<R> &S, Int mc, const FactorParamsT<R> *param, 
     template void backward_step<R>(LevelRecordT<R> *, Int, Int, bool, R *, R *);                         \
     template void inner_setup<R>(InnerSolve<R> &, Int, Int, const FactorParamsT<R> *);                   \
     template Int inner_call<R>(InnerSolve<R> &, Int, const R *, R *, R *);                               \
-    template void inner_solve<R>(const CsrMatrixT<R> &, Int, const FactorParamsT<R> *, const R *, R *, R *, R *, \
+    template void level_product<R>(const LevelRecordT<R> *, const R *, R *);                               \
+    template void inner_solve<R>(const LevelRecordT<R> *, Int, const FactorParamsT<R> *, const R *, R *, R *, R *, \
                                  const std::function<void(Int)> &);
 KORVANE_CYCLE_STEPS(double)
 KORVANE_CYCLE_STEPS(float)

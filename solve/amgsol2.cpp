@@ -5,6 +5,7 @@
 // correction is computed from the current residual and summed up.
 #include <cstdio>
 
+#include "core/blas.h"
 #include "core/flags.h"
 #include "core/warnings.h"
 #include "solve/amgcycles.h"
@@ -59,47 +60,48 @@ void amg_sol2(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
     bool first = true;
     auto add_correction = [&] {
         if (first)
-            for (Int i = 1; i <= m; ++i) Y1[i] = s1[i];
+            blas::copy(m, s1 + 1, 1, Y1 + 1, 1);
         else
-            for (Int i = 1; i <= m; ++i) Y1[i] += s1[i];
+            blas::axpy(m, R(1), s1 + 1, 1, Y1 + 1, 1);
         first = false;
     };
     // s := the smoother's correction for the residual s
     auto smoothing_step = [&](bool post) {
-        for (Int i = 1; i <= m; ++i) res1[i] = s1[i];
+        blas::copy(m, s1 + 1, 1, res1 + 1, 1);
         for (Int i = 1; i <= m; ++i) w1[i] = s1[p1[i]];
         apply_smoother(smoother, post, m, PRE, damping, w1 + 1);
         for (Int i = 1; i <= m; ++i) s1[i] = w1[invq1[i]];
         add_correction();
     };
-    // s := base - A s (the residual after the correction held in s)
+    // s := base - A s (the residual after the correction held in s; base +
+    // (-1) A s rounds as base - A s)
     auto residual_update = [&](const R *base1) {
-        sym_matvec(s1 + 1, w1 + 1, PRE->A);
-        for (Int i = 1; i <= m; ++i) s1[i] = base1[i] - w1[i];
+        cycle::level_product(PRE, s1 + 1, w1 + 1);
+        blas::copy(m, base1 + 1, 1, s1 + 1, 1);
+        blas::axpy(m, R(-1), w1 + 1, 1, s1 + 1, 1);
     };
 
     for (Int t = 0; t < npre; ++t) {
         if (t >= 1) residual_update(res1);
         smoothing_step(false);
     }
-    if (npre >= 1)
-        for (Int i = 1; i <= m; ++i) B1[i] = res1[i];
+    if (npre >= 1) blas::copy(m, res1 + 1, 1, B1 + 1, 1);
 
     const bool scaled = !cc.next_dense;
     for (Int j = 0; j < cc.cnt; ++j) {
         if (j >= 1 || npre >= 1) residual_update(B1);
-        for (Int i = 1; i <= m; ++i) B1[i] = s1[i];
+        blas::copy(m, s1 + 1, 1, B1 + 1, 1);
         cycle::forward_step(PRE, n, J, coarse_reduce, scaled, sol, work);
         if (cc.inner) {
             // flexible CG on the coarse system from zero, preconditioned by the next level
             R *V = work + 2 * n + 2 * nsave + krylovpos;
             R *vx = V, *vb = V + mc;
-            for (Int i = 1; i <= mc; ++i) vb[i - 1] = sol1[Jc + i];
-            cycle::inner_solve<R>(next->A, mc, param, vb, vx, V + 2 * mc, &sol1[Jc + 1], [&](Int worklen) {
+            blas::copy(mc, &sol1[Jc + 1], 1, vb, 1);
+            cycle::inner_solve<R>(next, mc, param, vb, vx, V + 2 * mc, &sol1[Jc + 1], [&](Int worklen) {
                 amg_sol2(next, lev + 1, n, nsave, nkrylov, Jc, savepos + m, krylovpos + worklen + 2 * mc, param, sol,
                          work);
             });
-            for (Int i = 1; i <= mc; ++i) sol1[Jc + i] = vx[i - 1];
+            blas::copy(mc, vx, 1, &sol1[Jc + 1], 1);
         } else {
             amg_sol2(next, lev + 1, n, nsave, nkrylov, Jc, savepos + m, krylovpos + cycle_inner_length(mc, nrestart, 2), param,
                      sol, work);
@@ -108,12 +110,11 @@ void amg_sol2(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
             const R *cs1 = next->colscal - 1;
             for (Int i = 1; i <= mc; ++i) sol1[Jc + i] *= cs1[i];
         }
-        for (Int i = 1; i <= mc; ++i) work1[Jc + i] = sol1[Jc + i];
+        blas::copy(mc, &sol1[Jc + 1], 1, &work1[Jc + 1], 1);
         cycle::backward_step(PRE, n, J, coarse_reduce, sol, work);
         add_correction();
     }
-    if (cc.cnt >= 1)
-        for (Int i = 1; i <= m; ++i) res1[i] = B1[i];
+    if (cc.cnt >= 1) blas::copy(m, B1 + 1, 1, res1 + 1, 1);
 
     for (Int t = 0; t < npre; ++t) {
         residual_update(res1);
@@ -123,7 +124,7 @@ void amg_sol2(LevelRecordT<R> *PRE, Int lev, Int n, Int nsave, Int nkrylov, Int 
     if (first)
         for (Int i = 1; i <= m; ++i) s1[i] = R(0);  // no correction at all
     else
-        for (Int i = 1; i <= m; ++i) s1[i] = Y1[i];
+        blas::copy(m, Y1 + 1, 1, s1 + 1, 1);
 }
 
 template void amg_sol2<double>(LevelRecordT<double> *, Int, Int, Int, Int, Int, Int, Int, FactorParamsT<double> *,

@@ -10,6 +10,7 @@
 
 #include "core/alloc.h"
 #include "core/blas.h"
+#include "core/coupling_copies.h"
 #include "core/flags.h"
 #include "core/params.h"
 #include "core/runtime.h"
@@ -166,6 +167,15 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
     };
 
     amg_cycle_messages_reset();
+    // the level matrices by rows for the cycles' products, made anew per call:
+    // their rows may have been reordered since the factorization (the
+    // export of PREC sorts them), and a copy must follow the stored order
+    if (!zero_rhs && !runs_plain_solve(param)) {
+        if (PREC->issingle)
+            level_matrix_copies_prepare(reinterpret_cast<SLevelRecord *>(PREC));
+        else
+            level_matrix_copies_prepare(PREC);
+    }
     // entry lists of the short-row levels for the many plain sweeps of the run
     FlatFactors flat;
     if (!PREC->issingle && !zero_rhs && runs_plain_solve(param)) flat_factors(PREC, param, &flat);

@@ -1,5 +1,5 @@
 % One result for every thread count: the table of korvane_one_result_run
-% (Krylov methods, mixed precision, the cycles, "rcm" and "metisn"
+% (Krylov methods, mixed precision, the cycles and their inner CG, "rcm" and "metisn"
 % orderings, dense last levels) runs in separate Octave processes with
 % different OpenMP thread counts, with the BLAS thread count set and unset,
 % and every process must print the same bytes: the same iteration counts and
@@ -32,7 +32,7 @@ for v = 1:numel(variants)
 end
 delete(errfile);
 lines1 = strsplit(strtrim(outs{1}), "\n");
-assert(numel(lines1) == 30, 'the first run printed %d lines:\n%s', numel(lines1), outs{1});
+assert(numel(lines1) == 32, 'the first run printed %d lines:\n%s', numel(lines1), outs{1});
 for v = 2:numel(variants)
   if ~strcmp(outs{v}, outs{1})
     lines = strsplit(strtrim(outs{v}), "\n");

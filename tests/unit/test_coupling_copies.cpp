@@ -1,15 +1,19 @@
 // The copies of F^T that a hierarchy keeps for the solve phase: made at the
 // end of every factorization (fresh, resumed at every level, mixed
 // precision), each one giving the bits of the scatter product with F^T, and
-// released with the hierarchy.
+// released with the hierarchy. The copies of the level matrices for the
+// cycles: made on more than one thread only, in the rows' current order.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/coupling_copies.h"
 #include "core/solve_data.h"
+#include "solve/amgcycles.h"
 #include "solve/matvec.h"
 #include "solve/solver.h"
 #include "test_factor_driver_fixture.h"
@@ -71,6 +75,47 @@ TEST(CouplingCopies, MadeByEveryFactorizationAndReleasedWithTheHierarchy) {
             run.chain_alive = false;
             EXPECT_EQ(solve_data_find(run.prec), nullptr);
         }
+}
+
+TEST(LevelMatrixCopies, MadeOnThreadsInTheCurrentRowOrderWithTheScatterBits) {
+    const Csr c = laplace2d(120, 120);  // a first level of more rows than two threads' share
+    DriverRun run(c);
+    run.param->amg = "mg";
+    ASSERT_EQ(run.run(), 0);
+    ASSERT_GE(run.prec->nlev, 2);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    level_matrix_copies_prepare(run.prec);
+    EXPECT_EQ(level_matrix_copy(run.prec), nullptr) << "one thread multiplies by scatter";
+    omp_set_num_threads(4);
+    level_matrix_copies_prepare(run.prec);
+    // rows reordered after a copy was made (as an export sorts them): the
+    // copy made anew follows, and the product keeps the scatter's bits
+    Int checked = 0;
+    for (LevelRecord *lev = run.prec; lev != nullptr; lev = lev->next) {
+        CsrMatrix &A = lev->A;
+        if (!csr_has_entries(A)) continue;
+        for (Int i = 0; i < A.nr; ++i) {
+            std::reverse(A.ja + A.ia[i] - 1, A.ja + A.ia[i + 1] - 1);
+            std::reverse(A.a + A.ia[i] - 1, A.a + A.ia[i + 1] - 1);
+        }
+    }
+    level_matrix_copies_prepare(run.prec);
+    Int l = 1;
+    for (LevelRecord *lev = run.prec; lev != nullptr; lev = lev->next, ++l) {
+        const CsrMatrix &A = lev->A;
+        if (!csr_has_entries(A)) continue;
+        SCOPED_TRACE("level " + std::to_string(l));
+        ASSERT_NE(level_matrix_copy(lev), nullptr);
+        std::vector<double> x(static_cast<size_t>(A.nr)), ref(x.size()), y(x.size(), -1.0);
+        for (Int i = 0; i < A.nr; ++i) x[i] = std::sin(0.37 * static_cast<double>(i + 1)) / (1.0 + (i % 5));
+        sym_matvec(x.data(), ref.data(), A);
+        cycle::level_product(lev, x.data(), y.data());
+        EXPECT_EQ(0, std::memcmp(y.data(), ref.data(), ref.size() * sizeof(double)));
+        ++checked;
+    }
+    EXPECT_GE(checked, 2) << "the cycle keeps the matrices of the levels";
+    omp_set_num_threads(saved);
 }
 
 }  // namespace
