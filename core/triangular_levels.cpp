@@ -10,7 +10,7 @@ using Idx = TriangularLevels::Idx;
 
 std::size_t TriangularLevels::bytes() const {
     return fcol.size() * sizeof(Idx) + fstep.size() * sizeof(Int) + tptr.size() * sizeof(Int) +
-           trow.size() * sizeof(Idx) + tvald.size() * sizeof(double) + tvals.size() * sizeof(float) +
+           tslot.size() * sizeof(Idx) + frest.size() * sizeof(Idx) + tvald.size() * sizeof(double) + tvals.size() * sizeof(float) +
            brow.size() * sizeof(Idx) + bstep.size() * sizeof(Int);
 }
 
@@ -67,19 +67,27 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
 
     // the transposed copy in the order of fcol: rows in increasing order
     const std::size_t ncols_stepped = lv.fcol.size();
-    std::vector<Int> pos(static_cast<std::size_t>(ncol + 1), 0);
+    std::vector<Int> pos(static_cast<std::size_t>(ncol + 1), -1);
     for (std::size_t k = 0; k < ncols_stepped; ++k) pos[static_cast<std::size_t>(lv.fcol[k])] = static_cast<Int>(k);
+    // slots of the rows: their columns' positions, then the rows whose
+    // columns take no entries, in increasing order
+    std::vector<Int> slot(pos);
+    for (Int i = 1; i <= nb; ++i)
+        if (pos[static_cast<std::size_t>(i)] < 0) {
+            slot[static_cast<std::size_t>(i)] = static_cast<Int>(ncols_stepped + lv.frest.size());
+            lv.frest.push_back(static_cast<Idx>(i));
+        }
     lv.tptr.assign(ncols_stepped + 1, 0);
     for (Int m = jlu1[1]; m < row_end(nb); ++m) ++lv.tptr[static_cast<std::size_t>(pos[static_cast<std::size_t>(jlu1[m])] + 1)];
     for (std::size_t k = 0; k < ncols_stepped; ++k) lv.tptr[k + 1] += lv.tptr[k];
     std::vector<Int> next(lv.tptr.begin(), lv.tptr.end() - 1);
-    lv.trow.resize(static_cast<std::size_t>(entries));
+    lv.tslot.resize(static_cast<std::size_t>(entries));
     std::vector<R> &val = values_of<R>(lv);
     val.resize(static_cast<std::size_t>(entries));
     for (Int i = 1; i <= nb; ++i)
         for (Int m = jlu1[i]; m < row_end(i); ++m) {
             const Int q = next[static_cast<std::size_t>(pos[static_cast<std::size_t>(jlu1[m])])]++;
-            lv.trow[static_cast<std::size_t>(q)] = static_cast<Idx>(i);
+            lv.tslot[static_cast<std::size_t>(q)] = static_cast<Idx>(slot[static_cast<std::size_t>(i)]);
             val[static_cast<std::size_t>(q)] = alu1[m];
         }
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/parallel.h"
+
 namespace korvane {
 
 struct TriangularLevels {
@@ -32,7 +34,13 @@ struct TriangularLevels {
     // positions fstep[s] .. fstep[s+1]-1 of fcol
     std::vector<Idx> fcol;
     std::vector<Int> fstep, tptr;
-    std::vector<Idx> trow;      // row i (1-based) of each entry of the copy
+    // the sweep keeps each final row's multiplier y(i)/d(i) in a slot of a
+    // scratch vector, so that the entries of a step read one compact vector
+    // instead of y and d at scattered rows: the slot of row i is its
+    // position k in fcol, or fcol.size() + r for the r-th row of frest, the
+    // rows <= nB whose columns have no entries (final from the start)
+    std::vector<Idx> tslot;     // slot of the row i of each entry of the copy
+    std::vector<Idx> frest;     // rows <= nB without entries in their column, 1-based
     std::vector<double> tvald;  // its value (D L^T)(i, j): double factors
     std::vector<float> tvals;   // ... single-precision factors
     // backward sweep: row brow[k] (1-based); step s holds positions
@@ -40,10 +48,15 @@ struct TriangularLevels {
     std::vector<Idx> brow;
     std::vector<Int> bstep;
 
+    // serial or by sets: each sweep picks the form that runs faster here
+    mutable par::TimedChoice forward_choice, backward_choice;
+
     bool empty() const { return fstep.empty() && bstep.empty(); }
     Int forward_steps() const { return fstep.empty() ? 0 : static_cast<Int>(fstep.size()) - 1; }
     Int backward_steps() const { return bstep.empty() ? 0 : static_cast<Int>(bstep.size()) - 1; }
     Int entries() const { return tptr.empty() ? 0 : tptr.back(); }
+    // slots of the forward sweep's scratch vector
+    Int slots() const { return static_cast<Int>(fcol.size() + frest.size()); }
     // bytes held by the sets and the copy
     std::size_t bytes() const;
     template <class R> const R *values() const;

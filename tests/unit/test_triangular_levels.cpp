@@ -27,6 +27,13 @@ struct ThreadCount {
     ~ThreadCount() { omp_set_num_threads(saved); }
 };
 
+// The sweeps take the form by sets whenever they have the threads for it,
+// not the one their timings favour, for the life of the guard.
+struct SweepsBySets {
+    SweepsBySets() { par::TimedChoice::force(par::TimedChoice::Form::kParallel); }
+    ~SweepsBySets() { par::TimedChoice::force(par::TimedChoice::Form::kTimed); }
+};
+
 // A sparse factor of n rows of which the first nB are stored (D L^T rows,
 // the level layout): row k reaches its band of width band and a few random
 // columns further on; every fifth row is empty when empty_rows is set.
@@ -179,6 +186,7 @@ template <class R> void check_parallel_bits(const FactorCase &fc) {
         },
     };
     ThreadCount keep;
+    SweepsBySets by_sets;
     for (Int grain : {Int(1), Int(16)}) {
         TriangularLevels lv;
         triangular_levels_build(lv, nB, f.nnz, alu.data(), jlu, 0, grain);
@@ -220,6 +228,7 @@ TEST(TriangularLevels, SetsOfAnotherFactorAreNotUsed) {
     std::vector<double> x0(b.size()), x(b.size());
     Int *jlu = const_cast<Int *>(f.jlu.data());
     ThreadCount keep;
+    SweepsBySets by_sets;
     omp_set_num_threads(3);
     symildlc_solve(f.n, b.data(), x0.data(), other.data(), jlu);
     symildlc_solve(f.n, b.data(), x.data(), other.data(), jlu, &lv);
@@ -241,6 +250,7 @@ struct HierarchyCase {
 
 TEST(TriangularLevels, HierarchyApplicationsKeepTheSerialBits) {
     ThreadCount keep;
+    SweepsBySets by_sets;
     const HierarchyCase cases[] = {{"ilu", false}, {"amli", false}, {"mg", false}, {"ilu", true}, {"amli", true}};
     for (const HierarchyCase &hc : cases) {
         SCOPED_TRACE(std::string(hc.amg) + (hc.mixed ? " mixed" : " double"));
