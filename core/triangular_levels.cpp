@@ -11,7 +11,8 @@ using Idx = TriangularLevels::Idx;
 std::size_t TriangularLevels::bytes() const {
     return fcol.size() * sizeof(Idx) + fstep.size() * sizeof(Int) + tptr.size() * sizeof(Int) +
            tslot.size() * sizeof(Idx) + frest.size() * sizeof(Idx) + tvald.size() * sizeof(double) + tvals.size() * sizeof(float) +
-           brow.size() * sizeof(Idx) + bstep.size() * sizeof(Int);
+           brow.size() * sizeof(Idx) + bstep.size() * sizeof(Int) + bptr.size() * sizeof(Idx) +
+           bpos.size() * sizeof(Idx);
 }
 
 namespace {
@@ -48,7 +49,7 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
     if (entries < min_entries || entries <= 0) return;
     Int ncol = nb;
     for (Int m = jlu1[1]; m < row_end(nb); ++m) ncol = std::max(ncol, jlu1[m]);
-    if (ncol >= std::numeric_limits<Idx>::max()) return;
+    if (ncol >= std::numeric_limits<Idx>::max() || entries >= std::numeric_limits<Idx>::max()) return;
 
     // forward steps: a column's step is one past the latest step of the rows
     // that reach it; rows are final in increasing order
@@ -104,6 +105,25 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
         nsteps = std::max(nsteps, si + 1);
     }
     sort_by_step(nb, step1, nsteps, lv.brow, lv.bstep);
+    // the positions of the backward sweep's scratch vector, row by row in
+    // the order of brow
+    {
+        std::vector<Idx> bposition(static_cast<std::size_t>(nb + 1), 0);
+        for (std::size_t k = 0; k < lv.brow.size(); ++k) bposition[static_cast<std::size_t>(lv.brow[k])] = static_cast<Idx>(k);
+        lv.bptr.assign(lv.brow.size() + 1, 0);
+        lv.bpos.resize(static_cast<std::size_t>(entries));
+        Idx e = 0;
+        for (std::size_t k = 0; k < lv.brow.size(); ++k) {
+            const Int i = lv.brow[k];
+            for (Int m = jlu1[i]; m < row_end(i); ++m) {
+                const Int j = jlu1[m];
+                lv.bpos[static_cast<std::size_t>(e++)] =
+                    static_cast<Idx>(j <= nb ? bposition[static_cast<std::size_t>(j)] : nb + (j - nb - 1));
+            }
+            lv.bptr[k + 1] = e;
+        }
+        lv.btail = ncol - nb;
+    }
     lv.nb = nb;
     lv.min_threads = kSweepMinThreads;
     const Int ncols_with_entries = static_cast<Int>(lv.fcol.size());

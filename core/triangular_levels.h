@@ -47,6 +47,13 @@ struct TriangularLevels {
     // bstep[s] .. bstep[s+1]-1
     std::vector<Idx> brow;
     std::vector<Int> bstep;
+    // the rows' columns as the backward sweep reads them: it keeps each
+    // final x(j) at the position of row j in brow, and the columns beyond
+    // nB (read, never written) after those, in a compact scratch vector;
+    // bpos[bptr[k] ..] are the positions of row brow[k]'s columns, in the
+    // order of its entries in the factor
+    std::vector<Idx> bptr, bpos;
+    Int btail = 0;  // columns beyond nB the rows reach
 
     // serial or by sets: each sweep picks the form that runs faster here
     mutable par::TimedChoice forward_choice, backward_choice;

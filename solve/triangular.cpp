@@ -85,17 +85,28 @@ template <class R> void forward_sweep_levels(const TriangularLevels &lv, int nth
     });
 }
 
-// backward_sweep by the sets of lv.
+// backward_sweep by the sets of lv. Each final x(j) is also kept at row j's
+// position of a compact scratch vector, which the rows of later steps read
+// (with the columns beyond nB copied after the rows); the sums run over
+// each row's entries in their order, as in backward_sweep.
 template <class R>
 void backward_sweep_levels(const TriangularLevels &lv, int nthreads, const R *y1, R *sol1, const R *alu1,
                            const Int *jlu1) {
-    const TriangularLevels::Idx *brow = lv.brow.data();
+    const TriangularLevels::Idx *brow = lv.brow.data(), *bptr = lv.bptr.data(), *bpos = lv.bpos.data();
+    const Int nb = lv.nb;
+    thread_local std::vector<R> scratch;
+    scratch.resize(static_cast<std::size_t>(nb + lv.btail));
+    R *xs = scratch.data();
+    par::for_each(0, lv.btail - 1, [&](Int t) { xs[nb + t] = sol1[nb + 1 + t]; });
     par::for_steps(lv.backward_steps(), lv.bstep.data(), lv.bgrain, nthreads, [&](Int lo, Int hi) {
         for (Int k = lo; k < hi; ++k) {
             const Int i = brow[k];
             R s = y1[i];
-            for (Int m = jlu1[i]; m < jlu1[i + 1]; ++m) s -= alu1[m] * sol1[jlu1[m]];
-            sol1[i] = s * alu1[i];
+            const TriangularLevels::Idx *pos = bpos + bptr[k];
+            for (Int m = jlu1[i]; m < jlu1[i + 1]; ++m) s -= alu1[m] * xs[*pos++];
+            const R x = s * alu1[i];
+            sol1[i] = x;
+            xs[k] = x;
         }
     });
 }
