@@ -92,7 +92,9 @@ int main(int argc, char **argv) {
                 static_cast<long>(factor_entries));
 
     std::vector<int> counts = {1, 2, 4, 8, all};
-    // the sweeps of each level with sets alone, serial and by sets
+    // the sweeps of each level with sets alone, serial and by sets (the
+    // sets forced: the solve's own sweeps pick the form that runs faster)
+    korvane::par::TimedChoice::force(korvane::par::TimedChoice::Form::kParallel);
     Int l = 1;
     for (LevelRecord *lr = &prec; l <= prec.nlev && lr != nullptr; ++l, lr = lr->next) {
         const korvane::TriangularLevels *lv = korvane::solve_data_sweeps(sd, l);
@@ -120,6 +122,7 @@ int main(int argc, char **argv) {
         std::printf("\n");
     }
 
+    korvane::par::TimedChoice::force(korvane::par::TimedChoice::Form::kTimed);
     const Int n = m.n;
     std::vector<double> ones(static_cast<size_t>(n), 1.0), b(static_cast<size_t>(n));
     DSYMmatvec(ones.data(), b.data(), A);

@@ -12,6 +12,8 @@
 
 #include <omp.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace korvane::par {
@@ -46,6 +48,19 @@ template <class Body> void for_chunks(Int n, Int grain, const Body &body) {
         const Int begin = n * id / nt, end = n * (id + 1) / nt;
         if (begin < end) body(begin, end);
     }
+}
+
+// Entries per thread below which an elementwise loop over a vector stays in
+// the calling thread.
+constexpr Int kEntryGrain = 16384;
+
+// Calls f(i) for i = first..last (both included, as the 1-based loops of the
+// solve phase write them), split among the threads for a long range; f(i)
+// must write only what belongs to item i.
+template <class F> void for_each(Int first, Int last, const F &f) {
+    for_chunks(last - first + 1, kEntryGrain, [&](Int lo, Int hi) {
+        for (Int i = first + lo; i < first + hi; ++i) f(i);
+    });
 }
 
 // Runs the steps s = 0..nsteps-1 one after the other, all in one parallel
@@ -86,5 +101,94 @@ template <class Body> void for_steps(Int nsteps, const Int *start, Int grain, in
         }
     }
 }
+
+// Chooses between the serial and the parallel form of one recurring piece
+// of work (a level's triangular sweep, a round of a Krylov method) by their
+// wall times, measured as they run: each form is timed on its first use,
+// then the faster one runs, and now and then the other one runs once more
+// (every 16th use, every 64th where it took over twice as long), so that the
+// choice follows the machine's load. Work with many synchronisations can
+// take many times its serial time on a busy machine (more runnable threads
+// than processors), and on an idle one it may gain little; both forms must
+// give the same bits, which is what lets the choice depend on timings. Safe
+// to share between concurrent calls: the figures are atomics, read and
+// written without ordering (a race only costs a less informed choice).
+class TimedChoice {
+  public:
+    TimedChoice() = default;
+    TimedChoice(const TimedChoice &o) { copy_from(o); }
+    TimedChoice &operator=(const TimedChoice &o) {
+        copy_from(o);
+        return *this;
+    }
+
+    // which form every choice takes: by the timings, or always one of them
+    // (for tests of a form)
+    enum class Form { kTimed, kSerial, kParallel };
+    static void force(Form f) { forced_.store(f, std::memory_order_relaxed); }
+
+    // whether the next use should take the parallel form
+    bool pick_parallel() {
+        const Form forced = forced_.load(std::memory_order_relaxed);
+        if (forced != Form::kTimed) return forced == Form::kParallel;
+        const std::uint32_t use = uses_.fetch_add(1, std::memory_order_relaxed);
+        const double ts = serial_seconds(), tp = parallel_seconds();
+        if (ts <= 0) return false;
+        if (tp <= 0) return true;
+        const bool parallel_faster = tp < ts;
+        const double ratio = parallel_faster ? ts / tp : tp / ts;
+        const std::uint32_t every = ratio > 2 ? 64 : 16;
+        return parallel_faster != (use % every == every - 1);
+    }
+
+    // the wall time of a use of one form
+    void record(bool parallel, double seconds) {
+        std::atomic<double> &slot = parallel ? parallel_ : serial_;
+        const double old = slot.load(std::memory_order_relaxed);
+        // the mean of the new time and the earlier ones, halving their weight
+        slot.store(old <= 0 ? seconds : 0.5 * (old + seconds), std::memory_order_relaxed);
+    }
+
+    template <class Serial, class Parallel> void run(const Serial &serial, const Parallel &parallel) {
+        const bool use_parallel = pick_parallel();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (use_parallel)
+            parallel();
+        else
+            serial();
+        record(use_parallel, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+
+    // measured seconds of each form (0: not yet run)
+    double serial_seconds() const { return serial_.load(std::memory_order_relaxed); }
+    double parallel_seconds() const { return parallel_.load(std::memory_order_relaxed); }
+
+  private:
+    void copy_from(const TimedChoice &o) {
+        serial_.store(o.serial_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        parallel_.store(o.parallel_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        uses_.store(o.uses_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    std::atomic<double> serial_{0}, parallel_{0};
+    std::atomic<std::uint32_t> uses_{0};
+    static inline std::atomic<Form> forced_{Form::kTimed};
+};
+
+// Sets the thread count of the calling thread's parallel loops for its
+// life, and gives the caller's count back at its end (also when an
+// exception leaves the scope).
+class ThreadCountScope {
+  public:
+    ThreadCountScope() : saved_(omp_get_max_threads()) {}
+    ~ThreadCountScope() { omp_set_num_threads(saved_); }
+    ThreadCountScope(const ThreadCountScope &) = delete;
+    ThreadCountScope &operator=(const ThreadCountScope &) = delete;
+    // all of the caller's threads, or one
+    void use_all(bool all) { omp_set_num_threads(all ? saved_ : 1); }
+    int all() const { return saved_; }
+
+  private:
+    int saved_;
+};
 
 }  // namespace korvane::par

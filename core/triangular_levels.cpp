@@ -10,8 +10,9 @@ using Idx = TriangularLevels::Idx;
 
 std::size_t TriangularLevels::bytes() const {
     return fcol.size() * sizeof(Idx) + fstep.size() * sizeof(Int) + tptr.size() * sizeof(Int) +
-           trow.size() * sizeof(Idx) + tvald.size() * sizeof(double) + tvals.size() * sizeof(float) +
-           brow.size() * sizeof(Idx) + bstep.size() * sizeof(Int);
+           tslot.size() * sizeof(Idx) + frest.size() * sizeof(Idx) + tvald.size() * sizeof(double) + tvals.size() * sizeof(float) +
+           brow.size() * sizeof(Idx) + bstep.size() * sizeof(Int) + bptr.size() * sizeof(Idx) +
+           bpos.size() * sizeof(Idx);
 }
 
 namespace {
@@ -48,7 +49,7 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
     if (entries < min_entries || entries <= 0) return;
     Int ncol = nb;
     for (Int m = jlu1[1]; m < row_end(nb); ++m) ncol = std::max(ncol, jlu1[m]);
-    if (ncol >= std::numeric_limits<Idx>::max()) return;
+    if (ncol >= std::numeric_limits<Idx>::max() || entries >= std::numeric_limits<Idx>::max()) return;
 
     // forward steps: a column's step is one past the latest step of the rows
     // that reach it; rows are final in increasing order
@@ -67,19 +68,27 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
 
     // the transposed copy in the order of fcol: rows in increasing order
     const std::size_t ncols_stepped = lv.fcol.size();
-    std::vector<Int> pos(static_cast<std::size_t>(ncol + 1), 0);
+    std::vector<Int> pos(static_cast<std::size_t>(ncol + 1), -1);
     for (std::size_t k = 0; k < ncols_stepped; ++k) pos[static_cast<std::size_t>(lv.fcol[k])] = static_cast<Int>(k);
+    // slots of the rows: their columns' positions, then the rows whose
+    // columns take no entries, in increasing order
+    std::vector<Int> slot(pos);
+    for (Int i = 1; i <= nb; ++i)
+        if (pos[static_cast<std::size_t>(i)] < 0) {
+            slot[static_cast<std::size_t>(i)] = static_cast<Int>(ncols_stepped + lv.frest.size());
+            lv.frest.push_back(static_cast<Idx>(i));
+        }
     lv.tptr.assign(ncols_stepped + 1, 0);
     for (Int m = jlu1[1]; m < row_end(nb); ++m) ++lv.tptr[static_cast<std::size_t>(pos[static_cast<std::size_t>(jlu1[m])] + 1)];
     for (std::size_t k = 0; k < ncols_stepped; ++k) lv.tptr[k + 1] += lv.tptr[k];
     std::vector<Int> next(lv.tptr.begin(), lv.tptr.end() - 1);
-    lv.trow.resize(static_cast<std::size_t>(entries));
+    lv.tslot.resize(static_cast<std::size_t>(entries));
     std::vector<R> &val = values_of<R>(lv);
     val.resize(static_cast<std::size_t>(entries));
     for (Int i = 1; i <= nb; ++i)
         for (Int m = jlu1[i]; m < row_end(i); ++m) {
             const Int q = next[static_cast<std::size_t>(pos[static_cast<std::size_t>(jlu1[m])])]++;
-            lv.trow[static_cast<std::size_t>(q)] = static_cast<Idx>(i);
+            lv.tslot[static_cast<std::size_t>(q)] = static_cast<Idx>(slot[static_cast<std::size_t>(i)]);
             val[static_cast<std::size_t>(q)] = alu1[m];
         }
 
@@ -96,6 +105,25 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
         nsteps = std::max(nsteps, si + 1);
     }
     sort_by_step(nb, step1, nsteps, lv.brow, lv.bstep);
+    // the positions of the backward sweep's scratch vector, row by row in
+    // the order of brow
+    {
+        std::vector<Idx> bposition(static_cast<std::size_t>(nb + 1), 0);
+        for (std::size_t k = 0; k < lv.brow.size(); ++k) bposition[static_cast<std::size_t>(lv.brow[k])] = static_cast<Idx>(k);
+        lv.bptr.assign(lv.brow.size() + 1, 0);
+        lv.bpos.resize(static_cast<std::size_t>(entries));
+        Idx e = 0;
+        for (std::size_t k = 0; k < lv.brow.size(); ++k) {
+            const Int i = lv.brow[k];
+            for (Int m = jlu1[i]; m < row_end(i); ++m) {
+                const Int j = jlu1[m];
+                lv.bpos[static_cast<std::size_t>(e++)] =
+                    static_cast<Idx>(j <= nb ? bposition[static_cast<std::size_t>(j)] : nb + (j - nb - 1));
+            }
+            lv.bptr[k + 1] = e;
+        }
+        lv.btail = ncol - nb;
+    }
     lv.nb = nb;
     lv.min_threads = kSweepMinThreads;
     const Int ncols_with_entries = static_cast<Int>(lv.fcol.size());

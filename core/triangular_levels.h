@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/parallel.h"
+
 namespace korvane {
 
 struct TriangularLevels {
@@ -32,18 +34,36 @@ struct TriangularLevels {
     // positions fstep[s] .. fstep[s+1]-1 of fcol
     std::vector<Idx> fcol;
     std::vector<Int> fstep, tptr;
-    std::vector<Idx> trow;      // row i (1-based) of each entry of the copy
+    // the sweep keeps each final row's multiplier y(i)/d(i) in a slot of a
+    // scratch vector, so that the entries of a step read one compact vector
+    // instead of y and d at scattered rows: the slot of row i is its
+    // position k in fcol, or fcol.size() + r for the r-th row of frest, the
+    // rows <= nB whose columns have no entries (final from the start)
+    std::vector<Idx> tslot;     // slot of the row i of each entry of the copy
+    std::vector<Idx> frest;     // rows <= nB without entries in their column, 1-based
     std::vector<double> tvald;  // its value (D L^T)(i, j): double factors
     std::vector<float> tvals;   // ... single-precision factors
     // backward sweep: row brow[k] (1-based); step s holds positions
     // bstep[s] .. bstep[s+1]-1
     std::vector<Idx> brow;
     std::vector<Int> bstep;
+    // the rows' columns as the backward sweep reads them: it keeps each
+    // final x(j) at the position of row j in brow, and the columns beyond
+    // nB (read, never written) after those, in a compact scratch vector;
+    // bpos[bptr[k] ..] are the positions of row brow[k]'s columns, in the
+    // order of its entries in the factor
+    std::vector<Idx> bptr, bpos;
+    Int btail = 0;  // columns beyond nB the rows reach
+
+    // serial or by sets: each sweep picks the form that runs faster here
+    mutable par::TimedChoice forward_choice, backward_choice;
 
     bool empty() const { return fstep.empty() && bstep.empty(); }
     Int forward_steps() const { return fstep.empty() ? 0 : static_cast<Int>(fstep.size()) - 1; }
     Int backward_steps() const { return bstep.empty() ? 0 : static_cast<Int>(bstep.size()) - 1; }
     Int entries() const { return tptr.empty() ? 0 : tptr.back(); }
+    // slots of the forward sweep's scratch vector
+    Int slots() const { return static_cast<Int>(fcol.size() + frest.size()); }
     // bytes held by the sets and the copy
     std::size_t bytes() const;
     template <class R> const R *values() const;

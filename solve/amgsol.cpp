@@ -166,9 +166,9 @@ void level_solve_consuming(const LevelRecordT<R> *lev, Int l, const FlatFactors 
 // four are 1-based views
 template <class R> void gather_scaled(Int m, R *dst1, const R *src1, const Int *invq1, const R *scal1) {
     if (scal1 != nullptr)
-        for (Int i = 1; i <= m; ++i) dst1[i] = src1[invq1[i]] * scal1[i];
+        par::for_each(1, m, [&](Int i) { dst1[i] = src1[invq1[i]] * scal1[i]; });
     else
-        for (Int i = 1; i <= m; ++i) dst1[i] = src1[invq1[i]];
+        par::for_each(1, m, [&](Int i) { dst1[i] = src1[invq1[i]]; });
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
 
     // v := rhs; a first level that is not the last reads rhs in place of v
     if (nlev <= 1)
-        for (Int i = 0; i < n; ++i) work[n + i] = rhs[i];
+        par::for_each(0, n - 1, [&](Int i) { work[n + i] = rhs[i]; });
     Int J = 0;
     LevelRecordT<R> *lev = PRE;
 
@@ -198,16 +198,16 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         // u := the level's scaling applied to v, permuted; v is rewritten below
         if (l >= 2) {
             const R *cs1 = lev->colscal - 1;
-            for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]] * cs1[p1[i]];
+            par::for_each(1, m, [&](Int i) { u1[J + i] = v1[J + p1[i]] * cs1[p1[i]]; });
         } else {
             const R *rhs1 = rhs - 1;
-            for (Int i = 1; i <= m; ++i) u1[i] = rhs1[p1[i]];
+            par::for_each(1, m, [&](Int i) { u1[i] = rhs1[p1[i]]; });
         }
         if (!coarse_reduce) {
             with_end_mark(jlu, b, lev->LU.nnz,
                           [&] { sympildlc_lsolve(m, b, &u1[J + 1], &v1[J + 1], alu, jlu, solve_data_sweeps(sd, l)); });
             J += b;
-            for (Int i = J + 1; i <= n; ++i) v1[i] += u1[i];
+            par::for_each(J + 1, n, [&](Int i) { v1[i] += u1[i]; });
         } else {
             level_solve_consuming(lev, l, ff, solve_data_sweeps(sd, l), &u1[J + 1], &v1[J + 1]);
             // sol(J+b+1 ..) := F^T z; positions F does not reach count as zero
@@ -217,9 +217,9 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
                 gnl_mathvec_flat(&v1[J + 1], &sol1[J + b + 1], lev->F, frow);
             else
                 gnl_mathvec(&v1[J + 1], &sol1[J + b + 1], lev->F);
-            for (Int i = J + b + lev->F.nc + 1; i <= n; ++i) sol1[i] = R(0);
+            par::for_each(J + b + lev->F.nc + 1, n, [&](Int i) { sol1[i] = R(0); });
             J += b;
-            for (Int i = J + 1; i <= n; ++i) v1[i] = u1[i] - sol1[i];
+            par::for_each(J + 1, n, [&](Int i) { v1[i] = u1[i] - sol1[i]; });
         }
     }
 
@@ -230,14 +230,14 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         const R *alu = lev->LU.a;
         if (jlu == nullptr) {
             // dense packed Cholesky factor: unit scaling, identity permutation
-            for (Int i = 1; i <= b; ++i) sol1[J + i] = v1[J + i];
+            par::for_each(1, b, [&](Int i) { sol1[J + i] = v1[J + i]; });
             if (b > 0) blas::pptrs_lower(b, 1, alu, &sol1[J + 1], b);
         } else {
             const R *cs1 = lev->colscal - 1;
             const Int *p1 = lev->p - 1, *invq1 = lev->invq - 1;
             if (nlev >= 2)
-                for (Int i = 1; i <= m; ++i) v1[J + i] *= cs1[i];
-            for (Int i = 1; i <= m; ++i) u1[J + i] = v1[J + p1[i]];
+                par::for_each(1, m, [&](Int i) { v1[J + i] *= cs1[i]; });
+            par::for_each(1, m, [&](Int i) { u1[J + i] = v1[J + p1[i]]; });
             level_solve_consuming(lev, nlev, ff, solve_data_sweeps(sd, nlev), &u1[J + 1], &v1[J + 1]);
             gather_scaled(m, &sol1[J], &v1[J], invq1, nlev >= 2 ? cs1 : nullptr);
         }
@@ -251,19 +251,19 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
         const R *alu = lev->LU.a;
         const Int *invq1 = lev->invq - 1;
         if (!coarse_reduce) {
-            for (Int i = J + 1; i <= n; ++i) v1[i] = sol1[i];
+            par::for_each(J + 1, n, [&](Int i) { v1[i] = sol1[i]; });
             J -= b;
             const Int m = n - J;
             with_end_mark(jlu, b, lev->LU.nnz,
                           [&] { sympildlc_dusolve(m, b, &v1[J + 1], &v1[J + 1], alu, jlu, solve_data_sweeps(sd, l)); });
             gather_scaled(m, &sol1[J], &v1[J], invq1, l >= 2 ? lev->colscal - 1 : nullptr);
         } else {
-            for (Int i = J + 1; i <= n; ++i) u1[i] = sol1[i];
+            par::for_each(J + 1, n, [&](Int i) { u1[i] = sol1[i]; });
             gnl_matvec(&sol1[J + 1], &u1[J - b + 1], lev->F);  // F x_C
             J -= b;
             const Int m = n - J;
             level_solve_consuming(lev, l, ff, solve_data_sweeps(sd, l), &u1[J + 1], &sol1[J + 1]);
-            for (Int i = 1; i <= b; ++i) u1[J + i] = v1[J + i] - sol1[J + i];
+            par::for_each(1, b, [&](Int i) { u1[J + i] = v1[J + i] - sol1[J + i]; });
             gather_scaled(m, &sol1[J], &u1[J], invq1, l >= 2 ? lev->colscal - 1 : nullptr);
         }
     }

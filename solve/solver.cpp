@@ -5,6 +5,7 @@
 #include "solve/solver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "core/blas.h"
 #include "core/coupling_copies.h"
 #include "core/flags.h"
+#include "core/parallel.h"
 #include "core/params.h"
 #include "core/runtime.h"
 #include "solve/amgsol.h"
@@ -197,6 +199,14 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
             method != nullptr && !zero_guess ? solve_abs_product_norm(*A, colscal, sol, kwork) : 0.0;
         Int nn = n;
         bool running = method != nullptr;
+        // A round runs from one product with A to the next (an iteration of
+        // the method, with its application of the preconditioner and its
+        // vector work): each round runs on all the caller's threads or on
+        // one, whichever the rounds so far found faster (the same bits).
+        par::ThreadCountScope threads;
+        par::TimedChoice rounds;
+        bool round_open = false, round_parallel = false;
+        auto round_start = std::chrono::steady_clock::now();
         while (running) {
             method(&nn, rhs, sol, ki + 1, kr + 1, kwork);
             double *x = kwork + ki[KI_XPOS] - 1;
@@ -204,6 +214,15 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
             switch (ki[KI_STATUS]) {
                 case KRQ_MATVEC:
                 case KRQ_MATVEC_T: {
+                    if (threads.all() > 1) {
+                        const auto now = std::chrono::steady_clock::now();
+                        if (round_open)
+                            rounds.record(round_parallel, std::chrono::duration<double>(now - round_start).count());
+                        round_parallel = rounds.pick_parallel();
+                        threads.use_all(round_parallel);
+                        round_open = true;
+                        round_start = now;
+                    }
                     const double ta = user_seconds();
                     ++nprod;
                     if (Arows.made())

@@ -1,6 +1,8 @@
 // Forward and backward sweeps with a level factor in D L^T row storage.
 #include "solve/triangular.h"
 
+#include <vector>
+
 #include "core/parallel.h"
 #include "core/records.h"
 #include "core/triangular_levels.h"
@@ -58,43 +60,63 @@ int sweep_threads(const TriangularLevels *lv, Int nb, const R *alu1, Int items, 
 
 // The forward sweep in gather form by the sets of lv: column j subtracts
 // (D L^T)(i, j) * (y(i) / d(i)) for its rows i in increasing order, the
-// subtractions and roundings of forward_sweep.
+// subtractions and roundings of forward_sweep. Each multiplier y(i) / d(i)
+// is formed once, when row i is final, into its slot of a scratch vector
+// (see TriangularLevels), the product the row sweep forms.
 template <class R> void forward_sweep_levels(const TriangularLevels &lv, int nthreads, R *sol1, const R *alu1) {
-    const TriangularLevels::Idx *fcol = lv.fcol.data(), *trow = lv.trow.data();
-    const Int *tptr = lv.tptr.data();
+    const TriangularLevels::Idx *fcol = lv.fcol.data(), *tslot = lv.tslot.data(), *frest = lv.frest.data();
+    const Int *tptr = lv.tptr.data(), nb = lv.nb, nstepped = static_cast<Int>(lv.fcol.size());
     const R *tval = lv.values<R>();
+    thread_local std::vector<R> scratch;
+    scratch.resize(static_cast<std::size_t>(lv.slots()));
+    R *mult = scratch.data();
+    R *rest = mult + nstepped;
+    par::for_chunks(static_cast<Int>(lv.frest.size()), par::kEntryGrain, [&](Int lo, Int hi) {
+        for (Int r = lo; r < hi; ++r) rest[r] = sol1[frest[r]] * alu1[frest[r]];
+    });
     par::for_steps(lv.forward_steps(), lv.fstep.data(), lv.fgrain, nthreads, [&](Int lo, Int hi) {
         for (Int k = lo; k < hi; ++k) {
             const Int j = fcol[k];
             R s = sol1[j];
-            for (Int e = tptr[k]; e < tptr[k + 1]; ++e) {
-                const Int i = trow[e];
-                const R t = sol1[i] * alu1[i];
-                s -= tval[e] * t;
-            }
+            for (Int e = tptr[k]; e < tptr[k + 1]; ++e) s -= tval[e] * mult[tslot[e]];
             sol1[j] = s;
+            if (j <= nb) mult[k] = s * alu1[j];
         }
     });
 }
 
-// backward_sweep by the sets of lv.
+// backward_sweep by the sets of lv. Each final x(j) is also kept at row j's
+// position of a compact scratch vector, which the rows of later steps read
+// (with the columns beyond nB copied after the rows); the sums run over
+// each row's entries in their order, as in backward_sweep.
 template <class R>
 void backward_sweep_levels(const TriangularLevels &lv, int nthreads, const R *y1, R *sol1, const R *alu1,
                            const Int *jlu1) {
-    const TriangularLevels::Idx *brow = lv.brow.data();
+    const TriangularLevels::Idx *brow = lv.brow.data(), *bptr = lv.bptr.data(), *bpos = lv.bpos.data();
+    const Int nb = lv.nb;
+    thread_local std::vector<R> scratch;
+    scratch.resize(static_cast<std::size_t>(nb + lv.btail));
+    R *xs = scratch.data();
+    par::for_each(0, lv.btail - 1, [&](Int t) { xs[nb + t] = sol1[nb + 1 + t]; });
     par::for_steps(lv.backward_steps(), lv.bstep.data(), lv.bgrain, nthreads, [&](Int lo, Int hi) {
         for (Int k = lo; k < hi; ++k) {
             const Int i = brow[k];
             R s = y1[i];
-            for (Int m = jlu1[i]; m < jlu1[i + 1]; ++m) s -= alu1[m] * sol1[jlu1[m]];
-            sol1[i] = s * alu1[i];
+            const TriangularLevels::Idx *pos = bpos + bptr[k];
+            for (Int m = jlu1[i]; m < jlu1[i + 1]; ++m) s -= alu1[m] * xs[*pos++];
+            const R x = s * alu1[i];
+            sol1[i] = x;
+            xs[k] = x;
         }
     });
 }
 
+// The sweeps by sets where they have threads to use, each against its
+// serial form by the measured times (par::TimedChoice): the same bits.
 template <class R> void forward(Int nb, R *sol1, const R *alu1, const Int *jlu1, const TriangularLevels *lv) {
     if (const int t = sweep_threads(lv, nb, alu1, lv ? Int(lv->fcol.size()) : 0, lv ? lv->forward_steps() : 0, lv ? lv->fgrain : 1))
-        forward_sweep_levels(*lv, t, sol1, alu1);
+        lv->forward_choice.run([&] { forward_sweep(nb, sol1, alu1, jlu1); },
+                               [&] { forward_sweep_levels(*lv, t, sol1, alu1); });
     else
         forward_sweep(nb, sol1, alu1, jlu1);
 }
@@ -102,7 +124,8 @@ template <class R> void forward(Int nb, R *sol1, const R *alu1, const Int *jlu1,
 template <class R>
 void backward(Int nb, const R *y1, R *sol1, const R *alu1, const Int *jlu1, const TriangularLevels *lv) {
     if (const int t = sweep_threads(lv, nb, alu1, nb, lv ? lv->backward_steps() : 0, lv ? lv->bgrain : 1))
-        backward_sweep_levels(*lv, t, y1, sol1, alu1, jlu1);
+        lv->backward_choice.run([&] { backward_sweep(nb, y1, sol1, alu1, jlu1); },
+                                [&] { backward_sweep_levels(*lv, t, y1, sol1, alu1, jlu1); });
     else
         backward_sweep(nb, y1, sol1, alu1, jlu1);
 }

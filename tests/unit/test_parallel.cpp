@@ -4,6 +4,8 @@
 #include <omp.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/parallel.h"
@@ -78,6 +80,28 @@ TEST(ParallelLoops, StepsRunInOrderWithEveryItemOnce) {
             EXPECT_TRUE(ordered.load()) << "t " << t << " grain " << grain;
             for (Int i = 0; i < n; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << "t " << t << " i " << i;
         }
+}
+
+// The timed choice runs each form once, then the faster one, with a probe
+// of the slower one every 64th use where it took over twice as long; a
+// forced form always runs.
+TEST(TimedChoice, TakesTheFasterFormAndProbesTheOther) {
+    using korvane::par::TimedChoice;
+    TimedChoice choice;
+    int serial = 0, parallel = 0;
+    auto slow = [&] {
+        ++serial;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    auto fast = [&] { ++parallel; };
+    for (int k = 0; k < 66; ++k) choice.run(slow, fast);
+    EXPECT_EQ(serial, 2);  // the first use, then the probe of use 64
+    EXPECT_EQ(parallel, 64);
+    EXPECT_GT(choice.serial_seconds(), choice.parallel_seconds());
+    TimedChoice::force(TimedChoice::Form::kSerial);
+    for (int k = 0; k < 5; ++k) choice.run(slow, fast);
+    TimedChoice::force(TimedChoice::Form::kTimed);
+    EXPECT_EQ(serial, 7);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ CallResult factor_and_solve(int t, bool mixed) {
 
 TEST(ThreadedCalls, FactorAndSolveGiveTheBitsOfOneThread) {
     ThreadCount keep;
+    SweepsBySets by_sets;  // every round and sweep on the threads, whatever their timings
     for (bool mixed : {false, true}) {
         SCOPED_TRACE(mixed ? "mixed precision" : "double");
         const CallResult one = factor_and_solve(1, mixed);

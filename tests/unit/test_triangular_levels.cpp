@@ -174,6 +174,7 @@ template <class R> void check_parallel_bits(const FactorCase &fc) {
         },
     };
     ThreadCount keep;
+    SweepsBySets by_sets;
     for (Int grain : {Int(1), Int(16)}) {
         TriangularLevels lv;
         triangular_levels_build(lv, nB, f.nnz, alu.data(), jlu, 0, grain);
@@ -215,6 +216,7 @@ TEST(TriangularLevels, SetsOfAnotherFactorAreNotUsed) {
     std::vector<double> x0(b.size()), x(b.size());
     Int *jlu = const_cast<Int *>(f.jlu.data());
     ThreadCount keep;
+    SweepsBySets by_sets;
     omp_set_num_threads(3);
     symildlc_solve(f.n, b.data(), x0.data(), other.data(), jlu);
     symildlc_solve(f.n, b.data(), x.data(), other.data(), jlu, &lv);
@@ -236,6 +238,7 @@ struct HierarchyCase {
 
 TEST(TriangularLevels, HierarchyApplicationsKeepTheSerialBits) {
     ThreadCount keep;
+    SweepsBySets by_sets;
     const HierarchyCase cases[] = {{"ilu", false}, {"amli", false}, {"mg", false}, {"ilu", true}, {"amli", true}};
     for (const HierarchyCase &hc : cases) {
         SCOPED_TRACE(std::string(hc.amg) + (hc.mixed ? " mixed" : " double"));
