@@ -52,6 +52,12 @@ void solve_data_release(const void *first_level);
 // the old entry, and the hierarchy is solved serially.
 template <class R> void solve_data_prepare(const LevelRecordT<R> *first_level, const FactorParamsT<R> *param);
 
+// After the rows of a hierarchy's level factors were reordered in place
+// (the export sorts each row by column), the parts of its solve data that
+// follow the order of entries within a row are made again, so that the
+// parallel sweeps keep summing in the order the serial ones now use.
+template <class R> void solve_data_refresh_rows(const LevelRecordT<R> *first_level);
+
 // The level sets of level l (1-based) in entry h, or null.
 inline const TriangularLevels *solve_data_sweeps(const HierarchySolveData *h, std::int64_t l) {
     if (h == nullptr || l < 1 || static_cast<std::size_t>(l) > h->levels.size()) return nullptr;

@@ -20,7 +20,20 @@ template <class R> void solve_data_prepare(const LevelRecordT<R> *first_level, c
     solve_data_attach(first_level, std::move(data));
 }
 
+template <class R> void solve_data_refresh_rows(const LevelRecordT<R> *first_level) {
+    HierarchySolveData *data = solve_data_find(first_level);
+    if (data == nullptr) return;
+    const LevelRecordT<R> *lev = first_level;
+    for (LevelSolveData &ld : data->levels) {
+        if (lev == nullptr) break;
+        if (lev->LU.ja != nullptr) triangular_levels_refresh_rows(ld.sweeps, lev->nB, lev->LU.nnz, lev->LU.ja);
+        lev = lev->next;
+    }
+}
+
 template void solve_data_prepare<double>(const LevelRecordT<double> *, const FactorParamsT<double> *);
 template void solve_data_prepare<float>(const LevelRecordT<float> *, const FactorParamsT<float> *);
+template void solve_data_refresh_rows<double>(const LevelRecordT<double> *);
+template void solve_data_refresh_rows<float>(const LevelRecordT<float> *);
 
 }  // namespace korvane

@@ -35,6 +35,27 @@ void sort_by_step(Int n, const Int *step1, Int nsteps, std::vector<Idx> &order, 
         if (step1[i] >= 0) order[static_cast<std::size_t>(next[static_cast<std::size_t>(step1[i])]++)] = static_cast<Idx>(i);
 }
 
+// The positions of the backward sweep's scratch vector that the entries of
+// each row read, rows in the order of lv.brow, entries in their stored
+// order (lv.brow and lv.nb set).
+template <class RowEnd> void backward_positions(TriangularLevels &lv, const Int *jlu1, const RowEnd &row_end) {
+    const Int nb = lv.nb;
+    std::vector<Idx> position(static_cast<std::size_t>(nb + 1), 0);
+    for (std::size_t k = 0; k < lv.brow.size(); ++k) position[static_cast<std::size_t>(lv.brow[k])] = static_cast<Idx>(k);
+    lv.bptr.assign(lv.brow.size() + 1, 0);
+    lv.bpos.resize(static_cast<std::size_t>(row_end(nb) - jlu1[1]));
+    Idx e = 0;
+    for (std::size_t k = 0; k < lv.brow.size(); ++k) {
+        const Int i = lv.brow[k];
+        for (Int m = jlu1[i]; m < row_end(i); ++m) {
+            const Int j = jlu1[m];
+            lv.bpos[static_cast<std::size_t>(e++)] =
+                static_cast<Idx>(j <= nb ? position[static_cast<std::size_t>(j)] : nb + (j - nb - 1));
+        }
+        lv.bptr[k + 1] = e;
+    }
+}
+
 }  // namespace
 
 template <class R>
@@ -105,26 +126,9 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
         nsteps = std::max(nsteps, si + 1);
     }
     sort_by_step(nb, step1, nsteps, lv.brow, lv.bstep);
-    // the positions of the backward sweep's scratch vector, row by row in
-    // the order of brow
-    {
-        std::vector<Idx> bposition(static_cast<std::size_t>(nb + 1), 0);
-        for (std::size_t k = 0; k < lv.brow.size(); ++k) bposition[static_cast<std::size_t>(lv.brow[k])] = static_cast<Idx>(k);
-        lv.bptr.assign(lv.brow.size() + 1, 0);
-        lv.bpos.resize(static_cast<std::size_t>(entries));
-        Idx e = 0;
-        for (std::size_t k = 0; k < lv.brow.size(); ++k) {
-            const Int i = lv.brow[k];
-            for (Int m = jlu1[i]; m < row_end(i); ++m) {
-                const Int j = jlu1[m];
-                lv.bpos[static_cast<std::size_t>(e++)] =
-                    static_cast<Idx>(j <= nb ? bposition[static_cast<std::size_t>(j)] : nb + (j - nb - 1));
-            }
-            lv.bptr[k + 1] = e;
-        }
-        lv.btail = ncol - nb;
-    }
     lv.nb = nb;
+    backward_positions(lv, jlu1, row_end);
+    lv.btail = ncol - nb;
     lv.min_threads = kSweepMinThreads;
     const Int ncols_with_entries = static_cast<Int>(lv.fcol.size());
     lv.fgrain = grain > 0 ? grain : std::max(kSweepMinRows, kSweepStepWork * ncols_with_entries / (entries + ncols_with_entries));
@@ -137,6 +141,12 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
         return;
     }
     lv.alu = alu;
+}
+
+void triangular_levels_refresh_rows(TriangularLevels &lv, Int nb, Int nnz, const Int *jlu) {
+    if (lv.bstep.empty() || lv.nb != nb || jlu == nullptr) return;
+    const Int *jlu1 = jlu - 1;
+    backward_positions(lv, jlu1, [&](Int i) { return i < nb ? jlu1[i + 1] : nnz + 1; });
 }
 
 template void triangular_levels_build<double>(TriangularLevels &, Int, Int, const double *, const Int *, Int, Int);

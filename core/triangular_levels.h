@@ -97,4 +97,11 @@ void triangular_levels_build(TriangularLevels &lv, std::int64_t nb, std::int64_t
                              const std::int64_t *jlu, std::int64_t min_entries = kSweepMinEntries,
                              std::int64_t grain = 0);
 
+// The backward sweep's positions made again from the factor's present
+// order of entries within each row (the same rows and columns): for a factor
+// whose rows were reordered in place after its sets were built, as the
+// export of a hierarchy sorts them. Sets built for another block are left
+// alone.
+void triangular_levels_refresh_rows(TriangularLevels &lv, std::int64_t nb, std::int64_t nnz, const std::int64_t *jlu);
+
 }  // namespace korvane

@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/flags.h"
+#include "core/solve_data.h"
 #include "core/sort.h"
 #include "support/mexconv.h"
 #include "support/mexgate.h"
@@ -350,6 +351,8 @@ void export_chain(mxArray *out, LevelRecordT<R> *first, const FactorParams *para
         set(F_ERRORU, mxCreateDoubleScalar(static_cast<double>(L->errorU)));
         set(F_ERRORS, mxCreateDoubleScalar(static_cast<double>(L->errorS)));
     }
+    // the factor rows are sorted now: the parallel sweeps must follow
+    solve_data_refresh_rows(first);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -224,6 +225,32 @@ TEST(TriangularLevels, SetsOfAnotherFactorAreNotUsed) {
     lv.nb = f.nB - 1;  // built for another block
     symildlc_solve(f.n, b.data(), x.data(), f.alu.data(), jlu, &lv);
     symildlc_solve(f.n, b.data(), x0.data(), f.alu.data(), jlu);
+    EXPECT_TRUE(same_bits(x, x0));
+}
+
+// Rows reordered in place after the sets were built (as the export sorts
+// them): once the backward positions are made again, the sweeps by sets
+// give the bits of the serial sweep over the new order.
+TEST(TriangularLevels, RowsReorderedAfterTheBuildAreFollowedOnceRefreshed) {
+    SparseFactor f = make_sparse_factor({2500, 1800, 0, 4, true}, 17);  // wide steps, columns beyond nB
+    TriangularLevels lv;
+    triangular_levels_build(lv, f.nB, f.nnz, f.alu.data(), f.jlu.data(), 0, 1);
+    lv.min_threads = 2;
+    Int *jlu1 = f.jlu.data() - 1;
+    double *alu1 = f.alu.data() - 1;
+    for (Int i = 1; i <= f.nB; ++i) {
+        const Int b = jlu1[i], e = i < f.nB ? jlu1[i + 1] : f.nnz + 1;
+        std::reverse(jlu1 + b, jlu1 + e);
+        std::reverse(alu1 + b, alu1 + e);
+    }
+    triangular_levels_refresh_rows(lv, f.nB, f.nnz, f.jlu.data());
+    const std::vector<double> b = varied_rhs(f.n);
+    std::vector<double> x0 = b, x = b;
+    ThreadCount keep;
+    SweepsBySets by_sets;
+    sympildlc_dusolve(f.n, f.nB, b.data(), x0.data(), f.alu.data(), f.jlu.data());
+    omp_set_num_threads(4);
+    sympildlc_dusolve(f.n, f.nB, b.data(), x.data(), f.alu.data(), f.jlu.data(), &lv);
     EXPECT_TRUE(same_bits(x, x0));
 }
 
