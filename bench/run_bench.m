@@ -49,6 +49,8 @@ gbs_at = @(t) [bandwidth(counts == t) NaN](1);
 if exist('/proc/loadavg', 'file')
   printf('load average at the start: %s (%d processors)\n', strtok(fileread('/proc/loadavg')), all_threads);
 end
+wait_policy = getenv('OMP_WAIT_POLICY');
+printf('OMP_WAIT_POLICY: %s\n', [wait_policy repmat('unset', 1, isempty(wait_policy))]);
 printf('memory bandwidth (triad, best of 3): %s\n', ...
        strjoin(arrayfun(@(k) sprintf('%.1f GB/s on %d thread(s)', bandwidth(k), counts(k)), ...
                         1:numel(counts), 'UniformOutput', false), ', '));
