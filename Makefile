@@ -15,10 +15,13 @@ JOBS ?= $(shell env -u OMP_NUM_THREADS nproc)
 OCTAVE := octave-cli --no-gui --norc --no-history --quiet
 VERSION := $(shell sed -n 's/^project.korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # The demo runs with the caller's thread count (all processors unless
-# OMP_NUM_THREADS says otherwise); the tests set their counts themselves
-# and the benchmark runs with one thread.
+# OMP_NUM_THREADS says otherwise); the tests set their counts themselves.
+# The benchmark runs with one thread (OpenMP and BLAS), and ours a second
+# time on KORVANE_BENCH_THREADS threads (default: the processors of the
+# affinity mask) in a process of its own.
 bench: export OMP_NUM_THREADS := 1
 bench: export OPENBLAS_NUM_THREADS := 1
+bench: export KORVANE_BENCH_THREADS ?= $(shell env -u OMP_NUM_THREADS nproc)
 
 .PHONY: all deps build test demo bench package clean
 

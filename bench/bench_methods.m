@@ -1,27 +1,31 @@
 function M = bench_methods(have_ours)
-% The methods of the benchmark; each returns setup and solve seconds, the
-% number of stored factor entries, iterations and the true relative residual.
+% The methods of the benchmark; each returns setup and solve seconds (wall
+% time), the number of stored factor entries, iterations, the true relative
+% residual and, for our plain multilevel solve, the bytes one iteration
+% moves (bench_iteration_bytes; NaN for the others).
 % maxn: larger problems skip the method (the cycles cost several plain
 % applications per iteration; the whole run must stay near 15 minutes).
-M = struct('name', {}, 'run', {}, 'maxn', {});
+% threaded: the method runs a second time on all threads (run_bench); the
+% others run on one thread only.
+M = struct('name', {}, 'run', {}, 'maxn', {}, 'threaded', {});
 if have_ours
-  M(end+1) = struct('name', 'ours-default', 'run', @(A, b, tol) run_ours(A, b, tol, struct()), 'maxn', Inf);
-  M(end+1) = struct('name', 'ours-tuned', 'run', @(A, b, tol) run_ours(A, b, tol, bench_tuned_options()), 'maxn', Inf);
-  M(end+1) = struct('name', 'ours-amli', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'amli', 'ncoarse', 2)), 'maxn', 3e5);
-  M(end+1) = struct('name', 'ours-mg', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'mg')), 'maxn', 3e5);
-  M(end+1) = struct('name', 'ours-rcm', 'run', @(A, b, tol) run_ours(A, b, tol, struct('ordering', 'rcm')), 'maxn', 3e5);
-  M(end+1) = struct('name', 'ours-nocoarsered', 'run', @(A, b, tol) run_ours(A, b, tol, struct('coarsereduce', 0)), 'maxn', 3e5);
+  M(end+1) = struct('name', 'ours-default', 'run', @(A, b, tol) run_ours(A, b, tol, struct()), 'maxn', Inf, 'threaded', true);
+  M(end+1) = struct('name', 'ours-tuned', 'run', @(A, b, tol) run_ours(A, b, tol, bench_tuned_options()), 'maxn', Inf, 'threaded', true);
+  M(end+1) = struct('name', 'ours-amli', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'amli', 'ncoarse', 2)), 'maxn', 3e5, 'threaded', false);
+  M(end+1) = struct('name', 'ours-mg', 'run', @(A, b, tol) run_ours(A, b, tol, struct('amg', 'mg')), 'maxn', 3e5, 'threaded', false);
+  M(end+1) = struct('name', 'ours-rcm', 'run', @(A, b, tol) run_ours(A, b, tol, struct('ordering', 'rcm')), 'maxn', 3e5, 'threaded', false);
+  M(end+1) = struct('name', 'ours-nocoarsered', 'run', @(A, b, tol) run_ours(A, b, tol, struct('coarsereduce', 0)), 'maxn', 3e5, 'threaded', false);
 end
-M(end+1) = struct('name', 'ichol0+pcg', 'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'nofill')), 'maxn', Inf);
+M(end+1) = struct('name', 'ichol0+pcg', 'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'nofill')), 'maxn', Inf, 'threaded', false);
 for t = [1e-2 1e-3 1e-4]
   M(end+1) = struct('name', sprintf('ict%g+pcg', t), ...
-                    'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'ict', 'droptol', t)), 'maxn', Inf);
+                    'run', @(A, b, tol) run_ichol(A, b, tol, struct('type', 'ict', 'droptol', t)), 'maxn', Inf, 'threaded', false);
 end
-M(end+1) = struct('name', 'chol', 'run', @run_chol, 'maxn', Inf);
+M(end+1) = struct('name', 'chol', 'run', @run_chol, 'maxn', Inf, 'threaded', false);
 end
 
 function r = result()
-r = struct('setup', 0, 'solve', 0, 'nnzfactor', 0, 'iter', -1, 'relres', NaN, 'note', '');
+r = struct('setup', 0, 'solve', 0, 'nnzfactor', 0, 'iter', -1, 'relres', NaN, 'note', '', 'bytes', NaN);
 end
 
 function r = run_ours(A, b, tol, extra)
@@ -39,6 +43,9 @@ t = tic;
 r.setup = toc(t);
 for l = 1:numel(PREC)   % the coupling blocks E are stored too
   r.nnzfactor = r.nnzfactor + nnz(PREC(l).L) + nnz(PREC(l).E);
+end
+if ~isfield(extra, 'amg')   % the cycles apply the levels several times per iteration
+  r.bytes = bench_iteration_bytes(A, PREC, ~isfield(extra, 'coarsereduce') || extra.coarsereduce ~= 0);
 end
 t = tic;
 [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(n, 1));

@@ -32,7 +32,8 @@ printf('2-D Poisson, %d x %d grid: n = %d, nnz(A) = %d\n', m, m, n, nnz(A));
 printf('threads         %d\n', nproc('overridable'));
 printf('levels          %d\n', numel(PREC));
 printf('fill            %.2f (nnz of L and E / nnz(tril(A)))\n', nnzfactor / nnz(tril(A)));
-printf('factor time     %.2f s\n', tfactor);
-printf('solve time      %.2f s\n', tsolve);
+% wall time: the library's own timing records sum CPU time over the threads
+printf('factor time     %.2f s (wall)\n', tfactor);
+printf('solve time      %.2f s (wall)\n', tsolve);
 printf('iterations      %d\n', options.niter);
 printf('rel. residual   %.2e\n', norm(b - A * x) / norm(b));

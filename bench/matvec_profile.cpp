@@ -18,22 +18,14 @@
 #include "core/parallel.h"
 #include "core/params.h"
 #include "core/row_copy.h"
+#include "best_time.h"
 #include "profile_input.h"
 #include "solve/matvec.h"
 #include "test_support.h"
 
 namespace {
 
-// Least wall time of repeats calls of f, in milliseconds.
-template <class F> double best_ms(int repeats, const F &f) {
-    double best = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        const double t0 = omp_get_wtime();
-        f();
-        best = std::min(best, omp_get_wtime() - t0);
-    }
-    return 1e3 * best;
-}
+using korvane::bench::best_ms;
 
 bool same(const std::vector<double> &a, const std::vector<double> &b) {
     return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
