@@ -1,6 +1,7 @@
 #include "core/blas_threads.h"
 
 #include <dlfcn.h>
+#include <omp.h>
 
 namespace korvane {
 
@@ -47,12 +48,17 @@ OneBlasThread::OneBlasThread() {
     const int now = blas_thread_count();
     if (now > 1) {
         saved_ = now;
+        saved_omp_ = omp_get_max_threads();
         set_blas_thread_count(1);
+        omp_set_num_threads(saved_omp_);
     }
 }
 
 OneBlasThread::~OneBlasThread() {
-    if (saved_ > 1) set_blas_thread_count(saved_);
+    if (saved_ > 1) {
+        set_blas_thread_count(saved_);
+        omp_set_num_threads(saved_omp_);
+    }
 }
 
 }  // namespace korvane

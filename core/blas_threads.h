@@ -11,7 +11,9 @@ namespace korvane {
 // gives the caller's count back on destruction. The controls are looked up
 // at run time (OpenBLAS exports openblas_get_num_threads and
 // openblas_set_num_threads); with a BLAS that has none, the guard does
-// nothing.
+// nothing. An OpenMP build of OpenBLAS sets the OpenMP thread count with
+// its own; the guard gives the calling thread's OpenMP count back at once,
+// so that the library's own parallel loops keep all their threads.
 class OneBlasThread {
 public:
     OneBlasThread();
@@ -20,7 +22,8 @@ public:
     OneBlasThread &operator=(const OneBlasThread &) = delete;
 
 private:
-    int saved_ = 0;  // the caller's count; 0 when there is nothing to give back
+    int saved_ = 0;      // the caller's count; 0 when there is nothing to give back
+    int saved_omp_ = 0;  // the caller's OpenMP count
 };
 
 // The BLAS thread count now in force, or 0 when the BLAS offers no control.
