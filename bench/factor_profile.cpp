@@ -3,7 +3,7 @@
 // wall and CPU time per factorization, the CPU time per stored entry and a
 // digest of the bits of every array of the preconditioner (the same for
 // every thread count), for use under perf or callgrind.
-//   factor_profile poisson2d M | poisson3d M | FILE.mtx   [repeats]
+//   factor_profile poisson2d M | poisson3d M | FILE.mtx   [repeats] [ordering]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +76,7 @@ int main(int argc, char **argv) {
         FactorParams param;
         LevelRecord prec;
         DSPDAMGinit(A, &param);
+        if (argc > 4) korvane::set_constant_option_text(&param, korvane::kOwnOrdering, argv[4]);
         float u0, s0, u1, s1;
         evaluate_time(&u0, &s0);
         const double t0 = wall();
