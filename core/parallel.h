@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace korvane::par {
@@ -46,6 +47,13 @@ template <class Body> void for_chunks(Int n, Int grain, const Body &body) {
         const Int begin = n * id / nt, end = n * (id + 1) / nt;
         if (begin < end) body(begin, end);
     }
+}
+
+// Copies n items from src to the separate array dst, in chunks of at least
+// grain items, each on one thread. A fresh dst is first touched by the
+// threads too, so that the kernel's zeroing of its pages is shared as well.
+template <class T> void copy(const T *src, Int n, T *dst, Int grain = Int(1) << 16) {
+    for_chunks(n, grain, [&](Int begin, Int end) { std::copy(src + begin, src + end, dst + begin); });
 }
 
 // Runs the steps s = 0..nsteps-1 one after the other, all in one parallel
