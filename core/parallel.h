@@ -49,13 +49,6 @@ template <class Body> void for_chunks(Int n, Int grain, const Body &body) {
     }
 }
 
-// Copies n items from src to the separate array dst, in chunks of at least
-// grain items, each on one thread. A fresh dst is first touched by the
-// threads too, so that the kernel's zeroing of its pages is shared as well.
-template <class T> void copy(const T *src, Int n, T *dst, Int grain = Int(1) << 16) {
-    for_chunks(n, grain, [&](Int begin, Int end) { std::copy(src + begin, src + end, dst + begin); });
-}
-
 // Runs the steps s = 0..nsteps-1 one after the other, all in one parallel
 // region with a barrier between two steps (no fork and join per step). Step
 // s covers the items [start[s], start[s+1]), which must not depend on one
@@ -93,6 +86,13 @@ template <class Body> void for_steps(Int nsteps, const Int *start, Int grain, in
             use = next;
         }
     }
+}
+
+// Copies n items from src to the separate array dst, in chunks of at least
+// grain items, each on one thread. A fresh dst is first touched by the
+// threads too, so that the kernel's zeroing of its pages is shared as well.
+template <class T> void copy(const T *src, Int n, T *dst, Int grain = Int(1) << 16) {
+    for_chunks(n, grain, [&](Int begin, Int end) { std::copy(src + begin, src + end, dst + begin); });
 }
 
 }  // namespace korvane::par
