@@ -6,8 +6,17 @@
 // rows of R in increasing column order.
 #include "core/alloc.h"
 #include "core/chain.h"
+#include "core/parallel.h"
 
 namespace korvane {
+
+namespace {
+
+// Rows per thread of the passes over A (and of F that take entries from the
+// rows of R: each such thread walks all rows of R).
+constexpr Int kRowsPerThread = 16384;
+
+}  // namespace
 
 template <class R>
 void sym_amg_extract(CsrMatrixT<R> *F, const Int *p, const Int *invq, Int nB, CsrMatrixT<R> A) {
@@ -26,24 +35,35 @@ void sym_amg_extract(CsrMatrixT<R> *F, const Int *p, const Int *invq, Int nB, Cs
     fia[0] = 1;
 
     // count the entries of each row of F: those stored in its own row of A,
-    // and those stored in the rows of R. Counts and the own entries do not
-    // depend on the order the rows are visited in, so these passes walk A in
-    // storage order; only the entries taken from R rows go in position order.
-    for (Int i = 1; i <= nB; ++i) fia[i] = 0;
-    for (Int r = 1; r <= n; ++r) {
-        const Int i = Q(r);
-        if (i <= nB) {
-            Int cnt = 0;
-            for (Int k = IA(r); k < IA(r + 1); ++k)
-                if (Q(JA(k)) > nB) ++cnt;
-            fia[i] += cnt;
-        } else {
-            for (Int k = IA(r); k < IA(r + 1); ++k) {
-                const Int j = Q(JA(k));
-                if (j <= nB) fia[j] += 1;
+    // and those stored in the rows of R. The own entries of row Q(r) are
+    // those of row r of A, in storage order; each thread takes the entries
+    // from the rows of R that fall in its own rows of F, walking the rows of
+    // R in position order. So every entry has its place whatever the split.
+    auto own_rows = [&](const auto &take) {
+        par::for_chunks(n, kRowsPerThread, [&](Int lo, Int hi) {
+            for (Int r = lo + 1; r <= hi; ++r)
+                if (Q(r) <= nB) take(r, Q(r));
+        });
+    };
+    auto r_entries = [&](const auto &take) {
+        par::for_chunks(nB, kRowsPerThread, [&](Int lo, Int hi) {
+            for (Int i = nB + 1; i <= n; ++i) {
+                const Int r = P(i);
+                for (Int k = IA(r); k < IA(r + 1); ++k) {
+                    const Int j = Q(JA(k));
+                    if (j > lo && j <= hi) take(i, j, k);
+                }
             }
-        }
-    }
+        });
+    };
+    for (Int i = 1; i <= nB; ++i) fia[i] = 0;
+    own_rows([&](Int r, Int i) {
+        Int cnt = 0;
+        for (Int k = IA(r); k < IA(r + 1); ++k)
+            if (Q(JA(k)) > nB) ++cnt;
+        fia[i] = cnt;
+    });
+    r_entries([&](Int, Int j, Int) { fia[j] += 1; });
     for (Int i = 1; i <= nB; ++i) fia[i] += fia[i - 1];
 
     const Int m = fia[nB] - 1;
@@ -53,9 +73,7 @@ void sym_amg_extract(CsrMatrixT<R> *F, const Int *p, const Int *invq, Int nB, Cs
     R *fa = F->a;
 
     // fill; F.ia(i) runs as the next free place of row i
-    for (Int r = 1; r <= n; ++r) {
-        const Int i = Q(r);
-        if (i > nB) continue;
+    own_rows([&](Int r, Int i) {
         Int pos = fia[i - 1];
         for (Int k = IA(r); k < IA(r + 1); ++k) {
             const Int j = Q(JA(k));
@@ -66,19 +84,13 @@ void sym_amg_extract(CsrMatrixT<R> *F, const Int *p, const Int *invq, Int nB, Cs
             }
         }
         fia[i - 1] = pos;
-    }
-    for (Int i = nB + 1; i <= n; ++i) {
-        const Int r = P(i);
-        for (Int k = IA(r); k < IA(r + 1); ++k) {
-            const Int j = Q(JA(k));
-            if (j <= nB) {
-                const Int pos = fia[j - 1];
-                fja[pos - 1] = i - nB;
-                fa[pos - 1] = A.a[k - 1];
-                fia[j - 1] = pos + 1;
-            }
-        }
-    }
+    });
+    r_entries([&](Int i, Int j, Int k) {
+        const Int pos = fia[j - 1];
+        fja[pos - 1] = i - nB;
+        fa[pos - 1] = A.a[k - 1];
+        fia[j - 1] = pos + 1;
+    });
     // the running ends are the next rows' starts
     for (Int i = nB; i >= 1; --i) fia[i] = fia[i - 1];
     fia[0] = 1;

@@ -13,6 +13,7 @@
 #include "core/alloc.h"
 #include "core/factor_driver_state.h"
 #include "core/flags.h"
+#include "core/parallel.h"
 #include "core/params.h"
 #include "core/runtime.h"
 
@@ -93,11 +94,11 @@ template <class R> void copy_input_matrix(DriverStateT<R> &st) {
     if (n <= 0) return;
     const Int nnz = std::max<Int>(st.input_nnzp - 1, 0);
     st.saved_ia = alloc_array<Int>(n + 1, "spdAMGfactor:Asaved.ia");
-    std::copy_n(st.input->ia, n + 1, st.saved_ia);
+    par::copy(st.input->ia, n + 1, st.saved_ia);
     st.saved_ja = alloc_array<Int>(nnz, "spdAMGfactor:Asaved.ja");
-    std::copy_n(st.input->ja, nnz, st.saved_ja);
+    par::copy(st.input->ja, nnz, st.saved_ja);
     st.saved_a = alloc_array<R>(nnz, "spdAMGfactor:Asaved.a");
-    std::copy_n(st.input->a, nnz, st.saved_a);
+    par::copy(st.input->a, nnz, st.saved_a);
 }
 
 template <class R> void save_input_matrix(DriverStateT<R> &st) {

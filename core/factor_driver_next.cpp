@@ -9,6 +9,7 @@
 #include "core/chain.h"
 #include "core/factor_driver_state.h"
 #include "core/flags.h"
+#include "core/parallel.h"
 
 namespace korvane::driver {
 
@@ -18,11 +19,11 @@ template <class R> void keep_level_matrix(DriverStateT<R> &st, Int nnz) {
     rec->A.nnz = nnz;
     rec->A.nr = rec->A.nc = n;
     rec->A.ia = alloc_array<Int>(n + 1, "spdAMGfactor:current->A.ia");
-    std::copy_n(st.lm.ia, n + 1, rec->A.ia);
+    par::copy(st.lm.ia, n + 1, rec->A.ia);
     rec->A.ja = alloc_array<Int>(nnz, "spdAMGfactor:current->A.ja");
-    std::copy_n(st.lm.ja, nnz, rec->A.ja);
+    par::copy(st.lm.ja, nnz, rec->A.ja);
     rec->A.a = alloc_array<R>(nnz, "spdAMGfactor:current->A.a");
-    std::copy_n(st.lm.a, nnz, rec->A.a);
+    par::copy(st.lm.a, nnz, rec->A.a);
     st.memory.m[M_A_INT] += nnz + 1 + n;
     st.memory.m[M_A_REAL] += nnz;
 }

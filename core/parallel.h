@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -190,5 +191,12 @@ class ThreadCountScope {
   private:
     int saved_;
 };
+
+// Copies n items from src to the separate array dst, in chunks of at least
+// grain items, each on one thread. A fresh dst is first touched by the
+// threads too, so that the kernel's zeroing of its pages is shared as well.
+template <class T> void copy(const T *src, Int n, T *dst, Int grain = Int(1) << 16) {
+    for_chunks(n, grain, [&](Int begin, Int end) { std::copy(src + begin, src + end, dst + begin); });
+}
 
 }  // namespace korvane::par

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/blas.h"
+#include "core/parallel.h"
 
 namespace korvane {
 
@@ -31,6 +32,10 @@ template <class R> R power_of_two(Int m) {
     return p;
 }
 
+// Rows per thread of the row-wise loops: each row's results depend on that
+// row alone, so any split gives the same bits.
+constexpr Int kRowsPerThread = 16384;
+
 }  // namespace
 
 template <class R> R pow2_reciprocal(R v) {
@@ -44,20 +49,22 @@ template <class R> R pow2_direct(R v) {
 }
 
 template <class R> void row_norms(Int n, Int code, const R *a, const Int *ia, R *norms) {
-    for (Int i = 0; i < n; ++i) {
-        R s = R(0);
-        for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) {
-            const R x = std::fabs(a[k]);
-            if (code == 0) {
-                if (x > s) s = x;
-            } else if (code == 1) {
-                s += x;
-            } else {
-                s += x * x;
+    par::for_chunks(n, kRowsPerThread, [&](Int lo, Int hi) {
+        for (Int i = lo; i < hi; ++i) {
+            R s = R(0);
+            for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) {
+                const R x = std::fabs(a[k]);
+                if (code == 0) {
+                    if (x > s) s = x;
+                } else if (code == 1) {
+                    s += x;
+                } else {
+                    s += x * x;
+                }
             }
+            norms[i] = code == 2 ? std::sqrt(s) : s;
         }
-        norms[i] = code == 2 ? std::sqrt(s) : s;
-    }
+    });
 }
 
 template <class R> void col_norms(Int n, Int code, const R *a, const Int *ja, const Int *ia, R *norms) {
@@ -79,21 +86,28 @@ template <class R> void col_norms(Int n, Int code, const R *a, const Int *ja, co
 }
 
 template <class R> void diag_mult_rows(Int n, R *a, const Int *ia, const R *d) {
-    for (Int i = 0; i < n; ++i)
-        for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) a[k] *= d[i];
+    par::for_chunks(n, kRowsPerThread, [&](Int lo, Int hi) {
+        for (Int i = lo; i < hi; ++i)
+            for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) a[k] *= d[i];
+    });
 }
 
 template <class R> void mult_diag_cols(Int n, R *a, const Int *ja, const Int *ia, const R *d) {
-    for (Int i = 0; i < n; ++i)
-        for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) a[k] *= d[ja[k] - 1];
+    par::for_chunks(n, kRowsPerThread, [&](Int lo, Int hi) {
+        for (Int i = lo; i < hi; ++i)
+            for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) a[k] *= d[ja[k] - 1];
+    });
 }
 
+// The entries before the first zero are turned into factors; that zero and
+// the entries after it are left as they are.
 template <class R> Int factors_from_values(Int n, R *v) {
-    for (Int i = 0; i < n; ++i) {
-        if (v[i] == R(0)) return i + 1;  // NaN is not a zero
-        v[i] = pow2_reciprocal(v[i]);
-    }
-    return 0;
+    Int zero = 0;
+    while (zero < n && v[zero] != R(0)) ++zero;  // NaN is not a zero
+    par::for_chunks(zero, kRowsPerThread, [&](Int lo, Int hi) {
+        for (Int i = lo; i < hi; ++i) v[i] = pow2_reciprocal(v[i]);
+    });
+    return zero < n ? zero + 1 : 0;
 }
 
 template <class R> Int row_scale(Int n, Int code, R *a, const Int *ja, const Int *ia, R *rowscal) {
@@ -117,10 +131,13 @@ template <class R> Int col_scale(Int n, Int code, R *a, const Int *ja, const Int
 
 template <class R> Int spd_scale(Int n, R *a, const Int *ja, const Int *ia, R *scal) {
     if (n <= 0) return 0;
-    for (Int i = 0; i < n; ++i) scal[i] = R(0);
-    for (Int i = 0; i < n; ++i)
-        for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k)
-            if (ja[k] == i + 1) scal[i] = std::sqrt(std::fabs(a[k]));  // last diagonal entry wins
+    par::for_chunks(n, kRowsPerThread, [&](Int lo, Int hi) {
+        for (Int i = lo; i < hi; ++i) {
+            scal[i] = R(0);
+            for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k)
+                if (ja[k] == i + 1) scal[i] = std::sqrt(std::fabs(a[k]));  // last diagonal entry wins
+        }
+    });
     const Int ierr = factors_from_values(n, scal);
     if (ierr) return ierr;
     diag_mult_rows(n, a, ia, scal);

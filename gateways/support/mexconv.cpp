@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/parallel.h"
 #include "core/registry.h"
 #include "support/mexgate.h"
 
@@ -37,34 +38,50 @@ void require_finite(const mxArray *v, const char *what) {
     if (!ok) fail(errid::kNonFinite, std::string("KORVANE: ") + what + " has NaN or Inf entries.");
 }
 
+namespace {
+
+// Columns per thread of the conversion: each column's entries go to their
+// own places, so any split gives the same arrays.
+constexpr Int kColumnsPerThread = 16384;
+
+}  // namespace
+
 void convert_lower_to_upper(const mxArray *A, const char *label, NativeCsr &out, bool exact_size) {
     const Int n = static_cast<Int>(mxGetM(A));
     const mwIndex *jc = mxGetJc(A);
     const mwIndex *ir = mxGetIr(A);
     const double *pr = mxGetPr(A);
-    Int kept = 0;
-    if (exact_size)
-        for (Int k = 0; k < n; ++k)
-            for (mwIndex q = jc[k]; q < jc[k + 1]; ++q) kept += static_cast<Int>(ir[q]) >= k;
-    const Int len = kept > 0 ? kept : static_cast<Int>(mxGetNzmax(A));
     out.m.nr = out.m.nc = n;
     out.m.ia = alloc_array<Int>(n + 1, label);
-    out.m.ja = alloc_array<Int>(len, label);
-    out.m.a = alloc_array<double>(len, label);
+    // column k of the lower triangle is row k of the upper one: ia1[k + 2]
+    // first counts its entries, then becomes the start of row k + 1
     Int *ia1 = out.m.ia - 1;
     ia1[1] = 1;
-    Int pos = 0;
-    for (Int k = 0; k < n; ++k) {
-        for (mwIndex q = jc[k]; q < jc[k + 1]; ++q) {
-            const Int r = static_cast<Int>(ir[q]);
-            if (r >= k) {
-                out.m.ja[pos] = r + 1;
-                out.m.a[pos] = pr[q];
-                ++pos;
+    par::for_chunks(n, kColumnsPerThread, [&](Int lo, Int hi) {
+        for (Int k = lo; k < hi; ++k) {
+            Int count = 0;
+            for (mwIndex q = jc[k]; q < jc[k + 1]; ++q) count += static_cast<Int>(ir[q]) >= k;
+            ia1[k + 2] = count;
+        }
+    });
+    for (Int k = 0; k < n; ++k) ia1[k + 2] += ia1[k + 1];
+    const Int kept = ia1[n + 1] - 1;
+    const Int len = exact_size && kept > 0 ? kept : static_cast<Int>(mxGetNzmax(A));
+    out.m.ja = alloc_array<Int>(len, label);
+    out.m.a = alloc_array<double>(len, label);
+    par::for_chunks(n, kColumnsPerThread, [&](Int lo, Int hi) {
+        for (Int k = lo; k < hi; ++k) {
+            Int pos = ia1[k + 1] - 1;
+            for (mwIndex q = jc[k]; q < jc[k + 1]; ++q) {
+                const Int r = static_cast<Int>(ir[q]);
+                if (r >= k) {
+                    out.m.ja[pos] = r + 1;
+                    out.m.a[pos] = pr[q];
+                    ++pos;
+                }
             }
         }
-        ia1[k + 2] = pos + 1;
-    }
+    });
 }
 
 std::string char_text(const mxArray *v) {

@@ -3,7 +3,9 @@
 // that nothing is freed twice, nothing is left behind and no record is read
 // after its release.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -360,4 +362,26 @@ TEST(CouplingExtract, SingleBuildMatchesDouble) {
     EXPECT_EQ(cs.ja, cd.ja);
     ASSERT_EQ(cs.a.size(), cd.a.size());
     for (size_t k = 0; k < cd.a.size(); ++k) EXPECT_EQ(cs.a[k], double(float(cd.a[k])));
+}
+
+// Long enough to be split among threads: 4 threads give the arrays of 1,
+// for a shuffled ordering with B and R both long.
+TEST(CouplingExtract, FourThreadsGiveTheArraysOfOne) {
+    const Csr m = korvane::test::laplace2d(250, 250);  // 62,500 rows
+    const Int n = m.n;
+    std::vector<Int> p(static_cast<size_t>(n));
+    std::iota(p.begin(), p.end(), Int(1));
+    std::shuffle(p.begin(), p.end(), std::mt19937(9));
+    const int saved = omp_get_max_threads();
+    for (Int nB : {Int(40000), n / 2}) {
+        omp_set_num_threads(1);
+        const Coupling one = extract<double>(m, p, nB);
+        omp_set_num_threads(4);
+        const Coupling four = extract<double>(m, p, nB);
+        EXPECT_EQ(one.ia, four.ia) << nB;
+        EXPECT_EQ(one.ja, four.ja) << nB;
+        EXPECT_EQ(one.a, four.a) << nB;
+        EXPECT_GT(one.ia.back(), Int(1)) << nB;
+    }
+    omp_set_num_threads(saved);
 }

@@ -47,6 +47,25 @@ TEST(ParallelLoops, ShortRangesRunInTheCallingThread) {
     omp_set_num_threads(saved);
 }
 
+// The chunked copy: every item in its place for every thread count, with
+// chunks shorter than the range.
+TEST(ParallelLoops, CopyPutsEveryItemInItsPlace) {
+    const int saved = omp_get_max_threads();
+    std::vector<Int> src(100003);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<Int>(i * 7 + 3);
+    for (int t : {1, 3, 4}) {
+        omp_set_num_threads(t);
+        for (Int n : {Int(0), Int(17), Int(100003)}) {
+            std::vector<Int> dst(src.size(), -1);
+            korvane::par::copy(src.data(), n, dst.data(), 1000);
+            for (Int i = 0; i < static_cast<Int>(dst.size()); ++i)
+                ASSERT_EQ(dst[static_cast<std::size_t>(i)], i < n ? src[static_cast<std::size_t>(i)] : -1)
+                    << "t " << t << " n " << n << " i " << i;
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 // Steps of uneven sizes (empty, shorter and longer than the grain): every
 // item once, and no item before all items of the earlier steps are done.
 TEST(ParallelLoops, StepsRunInOrderWithEveryItemOnce) {

@@ -1,6 +1,7 @@
 // Power-of-two scalings: factors, scaled values against dense references,
 // zero rows/columns and exact round trips, for both twins.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -269,3 +270,52 @@ TYPED_TEST(ScalingTwins, ScaleThenUnscaleIsExact) {
 }
 
 }  // namespace
+
+// The row-wise loops of the scalings run on threads: on a matrix long enough
+// to be split, 4 threads give the bits of 1 (scaled values, factors and the
+// error), also when a zero factor ends the scaling after the first chunks.
+TYPED_TEST(ScalingTwins, FourThreadsGiveTheBitsOfOne) {
+    using R = TypeParam;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> mant(0.5, 1.0);
+    std::uniform_int_distribution<int> ex(-20, 20);
+    Csr c = laplace2d(300, 300);  // 90,000 rows
+    for (double &v : c.a) v = (v < 0 ? -1 : 1) * mant(rng) * std::ldexp(1.0, ex(rng));
+    Csr zero_late = c;
+    const Int row = 70000;  // its diagonal entry comes first in its row
+    zero_late.a[zero_late.ia[row] - 1] = 0;
+    struct Result {
+        std::vector<R> a, s;
+        Int ierr;
+    };
+    auto run = [](const Csr &base, int which, Int code, int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        TypedCsr<R> m = typed_copy<R>(base);
+        Int n = m.n, cc = code, ierr = -1;
+        std::vector<R> s(n, R(-3)), w(n);
+        switch (which) {
+            case 0: Entry<R>::rowscale(&n, &cc, m.a.data(), m.ja.data(), m.ia.data(), s.data(), &ierr); break;
+            case 1: Entry<R>::colscale(&n, &cc, m.a.data(), m.ja.data(), m.ia.data(), s.data(), &ierr); break;
+            case 2: Entry<R>::spdscale(&n, m.a.data(), m.ja.data(), m.ia.data(), s.data(), &ierr); break;
+            default: Entry<R>::symscale(&n, m.a.data(), m.ja.data(), m.ia.data(), s.data(), w.data(), &ierr);
+        }
+        omp_set_num_threads(saved);
+        return Result{m.a, s, ierr};
+    };
+    auto same_bits = [](const std::vector<R> &x, const std::vector<R> &y) {
+        return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(R)) == 0;
+    };
+    for (const Csr *base : {&c, &zero_late})
+        for (int which = 0; which < 4; ++which)
+            for (Int code = 0; code <= 2; ++code) {
+                if (which >= 2 && code > 0) continue;
+                const Result one = run(*base, which, code, 1), four = run(*base, which, code, 4);
+                const char *what = base == &c ? "plain" : "zero late";
+                EXPECT_EQ(one.ierr, four.ierr) << what << " " << which << " " << code;
+                EXPECT_TRUE(same_bits(one.a, four.a)) << what << " " << which << " " << code;
+                EXPECT_TRUE(same_bits(one.s, four.s)) << what << " " << which << " " << code;
+            }
+    // the zero diagonal ends the diagonal scaling at its row
+    EXPECT_EQ(run(zero_late, 2, 0, 4).ierr, row + 1);
+}
