@@ -105,10 +105,10 @@ template <class Body> void for_steps(Int nsteps, const Int *start, Int grain, in
 
 // Chooses between the serial and the parallel form of one recurring piece
 // of work (a level's triangular sweep, a round of a Krylov method) by their
-// wall times, measured as they run: each form is timed on its first use,
-// then the faster one runs, and now and then the other one runs once more
-// (every 16th use, every 64th where it took over twice as long), so that the
-// choice follows the machine's load. Work with many synchronisations can
+// wall times, measured as they run: the first four uses alternate between
+// the forms, then the faster one runs, and now and then the other one runs
+// once more (every 16th use, every 64th where it took over twice as long),
+// so that the choice follows the machine's load. Work with many synchronisations can
 // take many times its serial time on a busy machine (more runnable threads
 // than processors), and on an idle one it may gain little; both forms must
 // give the same bits, which is what lets the choice depend on timings. Safe
@@ -134,6 +134,9 @@ class TimedChoice {
         if (forced != Form::kTimed) return forced == Form::kParallel;
         const std::uint32_t use = uses_.fetch_add(1, std::memory_order_relaxed);
         const double ts = serial_seconds(), tp = parallel_seconds();
+        // the first uses alternate between the forms, so that neither is
+        // judged by one run alone (the first of each pays for warming up)
+        if (use < kFirstUses) return use % 2 == 1;
         if (ts <= 0) return false;
         if (tp <= 0) return true;
         const bool parallel_faster = tp < ts;
@@ -165,6 +168,7 @@ class TimedChoice {
     double parallel_seconds() const { return parallel_.load(std::memory_order_relaxed); }
 
   private:
+    static constexpr std::uint32_t kFirstUses = 4;
     void copy_from(const TimedChoice &o) {
         serial_.store(o.serial_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         parallel_.store(o.parallel_.load(std::memory_order_relaxed), std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 
 #include "core/blas.h"
 #include "core/krylov_worksize.h"
+#include "core/parallel.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -127,8 +128,8 @@ void bcg_run(BcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
             case R11: {
                 const R beta = st.rho / st.rho_old;
                 const R *v = (st.lp && st.rp) ? zt : (st.lp || st.rp) ? z : r;
-                for (Int i = 0; i < n; ++i) p[i] = beta * p[i] + v[i];
-                for (Int i = 0; i < n; ++i) pt[i] = beta * pt[i] + rt[i];
+                par::for_each(0, n - 1, [&](Int i) { p[i] = beta * p[i] + v[i]; });
+                par::for_each(0, n - 1, [&](Int i) { pt[i] = beta * pt[i] + rt[i]; });
                 kr[KR_FLOPS] += R(4) * fn;
                 krylov_request(KrylovInts, KRQ_MATVEC, P_P, P_Z, 5);
                 return;

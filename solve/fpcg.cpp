@@ -8,6 +8,7 @@
 
 #include "core/blas.h"
 #include "core/krylov_worksize.h"
+#include "core/parallel.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -52,7 +53,7 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                     clear_counters();
                     return;
                 }
-                for (Int i = 0; i < n; ++i) dx[i] = R(0);
+                par::for_each(0, n - 1, [&](Int i) { dx[i] = R(0); });
                 st.nupos = 1;
                 st.nrmx0 = R(-1);
                 st.mi = 0;
@@ -76,7 +77,7 @@ void fcg_run(FcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
             }
             case RESUME1:  // dx holds A x0
                 cg_initial_residual(st, n, KrylovInts, KrylovReals, rhs, sol, dx, r);
-                for (Int i = 0; i < n; ++i) dx[i] = R(0);  // from here on: the update
+                par::for_each(0, n - 1, [&](Int i) { dx[i] = R(0); });  // from here on: the update
                 ph = INITCHECK;
                 break;
             case INITCHECK: {

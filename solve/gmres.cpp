@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/blas.h"
+#include "core/parallel.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 #include "solve/mgsro.h"
@@ -114,7 +115,7 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 if (flexible && ki[KI_ZEROGUESS] != 0 && ki[KI_NMATVEC] == 0) {
                     // the initial guess is zero: A sol is not asked for. Only
                     // the first start may rely on it; sol changes afterwards.
-                    for (Int i = 0; i < n; ++i) col(1)[i] = R(0);
+                    par::for_each(0, n - 1, [&](Int i) { col(1)[i] = R(0); });
                     ph = RESID;
                     break;
                 }
@@ -126,12 +127,12 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 R *c1 = col(1), *c2 = col(2);
                 kr[KR_FLOPS] += R(3) * fn;
                 if (st.lp) {
-                    for (Int i = 0; i < n; ++i) c2[i] = rhs[i] - c1[i];
+                    par::for_each(0, n - 1, [&](Int i) { c2[i] = rhs[i] - c1[i]; });
                     st.alpha0 = norm(c2);
                     krylov_request(KrylovInts, KRQ_LEFT, n + 1, 1, 2);
                     return;
                 }
-                for (Int i = 0; i < n; ++i) c1[i] = rhs[i] - c1[i];
+                par::for_each(0, n - 1, [&](Int i) { c1[i] = rhs[i] - c1[i]; });
                 st.alpha0 = norm(c1);
                 rho = st.alpha0;
                 ph = CYCLESTART;
@@ -337,10 +338,10 @@ void gmres_run(GmresState<R> &st, bool flexible, Int n, const R *rhs, R *sol, In
                 R *c1 = col(1), *c2 = col(2);
                 kr[KR_FLOPS] += R(3) * fn;
                 if (st.lp) {
-                    for (Int i = 0; i < n; ++i) c2[i] = rhs[i] - c1[i];
+                    par::for_each(0, n - 1, [&](Int i) { c2[i] = rhs[i] - c1[i]; });
                     st.alpha0 = norm(c2);
                 } else {
-                    for (Int i = 0; i < n; ++i) c1[i] = rhs[i] - c1[i];
+                    par::for_each(0, n - 1, [&](Int i) { c1[i] = rhs[i] - c1[i]; });
                     st.alpha0 = norm(c1);
                 }
                 kr[KR_TESTVAL] = st.alpha0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/blas.h"
+#include "core/parallel.h"
 
 namespace korvane {
 
@@ -37,7 +38,7 @@ bool bicg_initial_residual(Int n, Int *KrylovInts, R *KrylovReals, const R *rhs,
     R *kr = KrylovReals - 1;
     ki[KI_NMATVEC] += 1;
     ki[KI_NRESIDMV] += 1;
-    for (Int i = 0; i < n; ++i) r[i] = rhs[i] - ax[i];
+    par::for_each(0, n - 1, [&](Int i) { r[i] = rhs[i] - ax[i]; });
     kr[KR_FLOPS] += R(n);
     if (!lp) return false;
     krylov_request(KrylovInts, KRQ_LEFT, 1, zpos, 2);
@@ -156,7 +157,7 @@ void cg_initial_residual(CgCommonState<R> &st, Int n, Int *KrylovInts, R *Krylov
         for (R &v : st.nu) v = R(0);
         kr[KR_FLOPS] += R(4) * fn;
     }
-    for (Int i = 0; i < n; ++i) r[i] = rhs[i] - ax[i];
+    par::for_each(0, n - 1, [&](Int i) { r[i] = rhs[i] - ax[i]; });
     kr[KR_FLOPS] += fn;
 }
 

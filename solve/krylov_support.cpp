@@ -2,6 +2,7 @@
 // test, common stopping test, closing of a CG-family run, sum of squares and
 // the common start-up of a run.
 #include "core/blas.h"
+#include "core/parallel.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -78,7 +79,7 @@ template <class R> void krylov_tidy_cg(Int n, Int *KrylovInts, R *KrylovReals, R
             ki[KI_STATUS] = KRS_NOCRITERION;
     }
     krylov_rate(KrylovInts, KrylovReals);
-    for (Int i = 0; i < n; ++i) sol[i] += update[i];
+    par::for_each(0, n - 1, [&](Int i) { sol[i] += update[i]; });
 }
 
 // The sum of squares is the dot product of x with itself, in the fixed

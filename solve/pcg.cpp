@@ -6,6 +6,7 @@
 
 #include "core/blas.h"
 #include "core/krylov_worksize.h"
+#include "core/parallel.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -64,7 +65,7 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                     blas::copy(n, z, 1, p, 1);
                 } else {
                     st.alpha = st.rho / kr[KR_RATE];  // beta
-                    for (Int i = 0; i < n; ++i) p[i] = st.alpha * p[i] + z[i];
+                    par::for_each(0, n - 1, [&](Int i) { p[i] = st.alpha * p[i] + z[i]; });
                     kr[KR_FLOPS] += R(2) * fn;
                 }
                 kr[KR_RATE] = st.rho;
@@ -77,8 +78,8 @@ void pcg_run(PcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R *K
                     break;
                 }
                 const R step = st.falpha;
-                for (Int i = 0; i < n; ++i) dx[i] += step * p[i];
-                for (Int i = 0; i < n; ++i) r[i] -= step * q[i];
+                par::for_each(0, n - 1, [&](Int i) { dx[i] += step * p[i]; });
+                par::for_each(0, n - 1, [&](Int i) { r[i] -= step * q[i]; });
                 st.alpha = step;
                 kr[KR_FLOPS] += R(4) * fn;
                 if (ki[KI_STOPTEST] == KTEST_USER) {

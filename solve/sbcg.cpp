@@ -8,6 +8,7 @@
 
 #include "core/blas.h"
 #include "core/krylov_worksize.h"
+#include "core/parallel.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -101,7 +102,7 @@ void sbcg_run(SbcgState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                     return;
                 }
                 st.alpha = st.rho / st.rho_old;  // beta
-                for (Int i = 0; i < n; ++i) p[i] = st.alpha * p[i] + v[i];
+                par::for_each(0, n - 1, [&](Int i) { p[i] = st.alpha * p[i] + v[i]; });
                 kr[KR_FLOPS] += R(8) * fn;
                 krylov_request(KrylovInts, KRQ_MATVEC, P_P, P_Z, 4);
                 return;

@@ -10,6 +10,7 @@
 
 #include "core/blas.h"
 #include "core/krylov_worksize.h"
+#include "core/parallel.h"
 #include "solve/krylov.h"
 #include "solve/krylov_steps.h"
 
@@ -35,7 +36,7 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
     auto test3_bound = [&]() { return kr[KR_RTOL] * (kr[12] * st.nrmx + st.nrmb); };  // unadjusted
     // tt = A x becomes the true residual b - A x; its norm is the test value
     auto true_residual = [&]() {
-        for (Int i = 0; i < n; ++i) tt[i] = rhs[i] - tt[i];
+        par::for_each(0, n - 1, [&](Int i) { tt[i] = rhs[i] - tt[i]; });
         kr[KR_FLOPS] += fn;
         kr[KR_TESTVAL] = blas::nrm2(n, tt, 1);
         return kr[KR_TESTVAL];
@@ -165,7 +166,7 @@ void sqmr_run(SqmrState<R> &st, Int n, const R *rhs, R *sol, Int *KrylovInts, R 
                     break;
                 }
                 const R beta = st.rho / st.rho_old;
-                for (Int i = 0; i < n; ++i) p[i] = beta * p[i] + v[i];
+                par::for_each(0, n - 1, [&](Int i) { p[i] = beta * p[i] + v[i]; });
                 kr[KR_FLOPS] += R(2) * fn;
                 krylov_request(KrylovInts, KRQ_MATVEC, P_P, P_T, 4);
                 return;

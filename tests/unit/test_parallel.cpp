@@ -101,9 +101,9 @@ TEST(ParallelLoops, StepsRunInOrderWithEveryItemOnce) {
         }
 }
 
-// The timed choice runs each form once, then the faster one, with a probe
-// of the slower one every 64th use where it took over twice as long; a
-// forced form always runs.
+// The timed choice alternates between the forms for its first four uses,
+// then runs the faster one, with a probe of the slower one every 64th use
+// where it took over twice as long; a forced form always runs.
 TEST(TimedChoice, TakesTheFasterFormAndProbesTheOther) {
     using korvane::par::TimedChoice;
     TimedChoice choice;
@@ -114,13 +114,13 @@ TEST(TimedChoice, TakesTheFasterFormAndProbesTheOther) {
     };
     auto fast = [&] { ++parallel; };
     for (int k = 0; k < 66; ++k) choice.run(slow, fast);
-    EXPECT_EQ(serial, 2);  // the first use, then the probe of use 64
-    EXPECT_EQ(parallel, 64);
+    EXPECT_EQ(serial, 3);  // uses 1 and 3 (the first four alternate), then the probe of use 64
+    EXPECT_EQ(parallel, 63);
     EXPECT_GT(choice.serial_seconds(), choice.parallel_seconds());
     TimedChoice::force(TimedChoice::Form::kSerial);
     for (int k = 0; k < 5; ++k) choice.run(slow, fast);
     TimedChoice::force(TimedChoice::Form::kTimed);
-    EXPECT_EQ(serial, 7);
+    EXPECT_EQ(serial, 8);
 }
 
 }  // namespace
