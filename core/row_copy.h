@@ -40,6 +40,25 @@ template <class R> struct RowCopyT {
 // gives a copy that is not made().
 template <class R> RowCopyT<R> symmetric_rows(const CsrMatrixT<R> &A);
 
+// The column part of a symmetric A stored as one triangle, for its product
+// in gather form without a copy of its values: row j lists every stored
+// entry (i, j) of column j, rows i ascending (the diagonal among them), by
+// its row i and its 0-based position in A's arrays. Preceded by the
+// off-diagonal entries of A's own row j in their stored order, these are the
+// terms of y(j) in the order sym_matvec adds them (see symmetric_rows), at
+// a third of symmetric_rows' memory. Not made() where A has no rows, or its
+// rows or stored entries do not fit 32 bits.
+struct SymmetricColumns {
+    Int nr = 0;
+    std::unique_ptr<std::int32_t[]> start;  // nr + 1 offsets into row/at, 0-based
+    std::unique_ptr<std::int32_t[]> row;    // 1-based row i of each entry (i, j)
+    std::unique_ptr<std::int32_t[]> at;     // its 0-based position in A.ja, A.a
+    bool made() const { return start != nullptr; }
+    Int entries() const { return made() ? start[nr] : 0; }
+};
+
+template <class R> SymmetricColumns symmetric_columns(const CsrMatrixT<R> &A);
+
 // F^T by rows: row j lists the stored entries (i, j) of F, rows i ascending
 // (the order of gnl_mathvec and gnl_mathvec_flat). F without rows or columns
 // gives a copy that is not made().

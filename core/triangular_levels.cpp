@@ -9,7 +9,7 @@ using Int = std::int64_t;
 using Idx = TriangularLevels::Idx;
 
 std::size_t TriangularLevels::bytes() const {
-    return fcol.size() * sizeof(Idx) + fstep.size() * sizeof(Int) + tptr.size() * sizeof(Int) +
+    return fcol.size() * sizeof(Idx) + fstep.size() * sizeof(Int) + tptr.size() * sizeof(Idx) +
            tslot.size() * sizeof(Idx) + frest.size() * sizeof(Idx) + tvald.size() * sizeof(double) + tvals.size() * sizeof(float) +
            brow.size() * sizeof(Idx) + bstep.size() * sizeof(Int) + bptr.size() * sizeof(Idx) +
            bpos.size() * sizeof(Idx);
@@ -102,7 +102,7 @@ void triangular_levels_build(TriangularLevels &lv, Int nb, Int nnz, const R *alu
     lv.tptr.assign(ncols_stepped + 1, 0);
     for (Int m = jlu1[1]; m < row_end(nb); ++m) ++lv.tptr[static_cast<std::size_t>(pos[static_cast<std::size_t>(jlu1[m])] + 1)];
     for (std::size_t k = 0; k < ncols_stepped; ++k) lv.tptr[k + 1] += lv.tptr[k];
-    std::vector<Int> next(lv.tptr.begin(), lv.tptr.end() - 1);
+    std::vector<Idx> next(lv.tptr.begin(), lv.tptr.end() - 1);
     lv.tslot.resize(static_cast<std::size_t>(entries));
     std::vector<R> &val = values_of<R>(lv);
     val.resize(static_cast<std::size_t>(entries));

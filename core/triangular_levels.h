@@ -33,7 +33,8 @@ struct TriangularLevels {
     // tptr[k] .. tptr[k+1]-1 (0-based) of the transposed copy; step s holds
     // positions fstep[s] .. fstep[s+1]-1 of fcol
     std::vector<Idx> fcol;
-    std::vector<Int> fstep, tptr;
+    std::vector<Int> fstep;
+    std::vector<Idx> tptr;
     // the sweep keeps each final row's multiplier y(i)/d(i) in a slot of a
     // scratch vector, so that the entries of a step read one compact vector
     // instead of y and d at scattered rows: the slot of row i is its

@@ -81,6 +81,7 @@ template <class R> void flat_factors(const LevelRecordT<R> *PRE, FactorParamsT<R
     };
     std::vector<Span> rows, frows;
     std::size_t total = 0;
+    const HierarchySolveData *sets = solve_data_find(PRE);
     const LevelRecordT<R> *lev = PRE;
     for (Int l = 1; l <= PRE->nlev && lev != nullptr; ++l, lev = lev->next) {
         rows.emplace_back();
@@ -97,6 +98,9 @@ template <class R> void flat_factors(const LevelRecordT<R> *PRE, FactorParamsT<R
         if (lev->LU.ja == nullptr || b <= 0 || lev->n > INT32_MAX) continue;  // dense or empty level
         const Int count = nnz + 1 - lev->LU.ja[0];
         if (count < 4 * b || count > 16 * b) continue;
+        // a level with level sets sweeps by them, or serially by rows
+        const TriangularLevels *lv = solve_data_sweeps(sets, l);
+        if (lv != nullptr && !lv->empty()) continue;
         rows.back() = {total, static_cast<std::size_t>(count)};
         total += rows.back().len;
     }
@@ -180,8 +184,10 @@ void amg_plain_solve(LevelRecordT<R> *PRE, FactorParamsT<R> *param, const R *rhs
     if (n <= 0) return;
     const bool coarse_reduce = (param->iparam[IP_FLAGS] & COARSE_REDUCE) != 0;
     R *u1 = work - 1, *v1 = work + n - 1, *sol1 = sol - 1;
-    // level sets of the parallel sweeps (none on one thread)
-    const HierarchySolveData *sd = par::threads() > 1 ? solve_data_find(PRE) : nullptr;
+    // level sets of the parallel sweeps (none where the hierarchy was
+    // factored on one thread); a round on one thread sweeps serially by rows
+    // where the sets are, and by the entry lists of ff where they are not
+    const HierarchySolveData *sd = solve_data_find(PRE);
 
     // v := rhs; a first level that is not the last reads rhs in place of v
     if (nlev <= 1)

@@ -42,6 +42,27 @@ template <class R> void rows_matvec(const R *x, R *y, const RowCopyT<R> &C) {
     });
 }
 
+template <class R> void sym_columns_matvec(const R *x, R *y, const CsrMatrixT<R> &A, const SymmetricColumns &C) {
+    if (A.nr <= 0) return;
+    if (!csr_has_entries(A)) {
+        for (Int i = 0; i < A.nr; ++i) y[i] = R(0);
+        return;
+    }
+    const Int *ia1 = A.ia - 1, *ja1 = A.ja - 1;
+    const R *a1 = A.a - 1, *a = A.a, *x1 = x - 1;
+    const std::int32_t *start = C.start.get(), *row = C.row.get(), *at = C.at.get();
+    par::for_chunks(A.nr, kRowsPerThread, [&](Int begin, Int end) {
+        for (Int j = begin; j < end; ++j) {
+            R s = R(0);
+            // row j's own off-diagonal entries, then its column's entries
+            for (Int k = ia1[j + 1]; k < ia1[j + 2]; ++k)
+                if (ja1[k] != j + 1) s += a1[k] * x1[ja1[k]];
+            for (Int q = start[j]; q < start[j + 1]; ++q) s += a[at[q]] * x1[row[q]];
+            y[j] = s;
+        }
+    });
+}
+
 template <class R> void gnl_mathvec(const R *x, R *y, const CsrMatrixT<R> &A) {
     for (Int j = 0; j < A.nc; ++j) y[j] = R(0);
     if (!csr_has_entries(A)) return;
@@ -110,6 +131,9 @@ template void gnl_mathvec_flat<double>(const double *, double *, const CsrMatrix
 template void gnl_mathvec_flat<float>(const float *, float *, const CsrMatrixT<float> &, const std::int32_t *);
 template void sym_matvec<double>(const double *, double *, const CsrMatrixT<double> &);
 template void sym_matvec<float>(const float *, float *, const CsrMatrixT<float> &);
+template void sym_columns_matvec<double>(const double *, double *, const CsrMatrixT<double> &,
+                                        const SymmetricColumns &);
+template void sym_columns_matvec<float>(const float *, float *, const CsrMatrixT<float> &, const SymmetricColumns &);
 template void rows_matvec<double>(const double *, double *, const RowCopyT<double> &);
 template void rows_matvec<float>(const float *, float *, const RowCopyT<float> &);
 

@@ -30,6 +30,11 @@ template <class R> void sym_matvec(const R *x, R *y, const CsrMatrixT<R> &A);
 // symmetric_rows(A), gnl_mathvec for transposed_rows(F)) for any thread count
 template <class R> void rows_matvec(const R *x, R *y, const RowCopyT<R> &C);
 
+// y := A x for a symmetric A stored as one triangle, by rows split among the
+// threads: each y(j) from A's own row j and C = symmetric_columns(A), with
+// the bits of sym_matvec.
+template <class R> void sym_columns_matvec(const R *x, R *y, const CsrMatrixT<R> &A, const SymmetricColumns &C);
+
 }  // namespace korvane
 
 extern "C" {

@@ -65,13 +65,15 @@ void scale_matrix(CsrMatrix &A, const LevelScaling &row, const LevelScaling &col
         }
 }
 
-// symmetric_rows(A), or no copy where it cannot be allocated: the products
-// then run by scatter, with the same result.
-RowCopyT<double> symmetric_rows_or_none(const CsrMatrix &A) {
+// symmetric_columns(A) for the products on several threads, or nothing
+// where the calling thread alone runs them (its scatter is as fast) or the
+// copy cannot be allocated: the products then run by scatter.
+SymmetricColumns symmetric_columns_or_none(const CsrMatrix &A) {
+    if (par::threads() <= 1) return SymmetricColumns();
     try {
-        return symmetric_rows(A);
+        return symmetric_columns(A);
     } catch (const std::bad_alloc &) {
-        return RowCopyT<double>();
+        return SymmetricColumns();
     }
 }
 
@@ -190,9 +192,9 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
 
     try {
         KrylovMethod *method = zero_rhs ? nullptr : method_by_code(param->iparam[IP_SOLVERCODE]);
-        // the scaled A as a whole symmetric matrix by rows, for products
-        // split among the threads with the bits of the serial DSYMmatvec
-        const RowCopyT<double> Arows = method != nullptr ? symmetric_rows_or_none(*A) : RowCopyT<double>();
+        // the column part of the scaled A by rows, for products split among
+        // the threads with the bits of the serial DSYMmatvec
+        const SymmetricColumns Acols = method != nullptr ? symmetric_columns_or_none(*A) : SymmetricColumns();
         // |A| |x0| for the rounding level of the answer (the work is free
         // until the method starts)
         const double absx0 =
@@ -225,8 +227,8 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
                     }
                     const double ta = user_seconds();
                     ++nprod;
-                    if (Arows.made())
-                        rows_matvec(x, y, Arows);
+                    if (Acols.made())
+                        sym_columns_matvec(x, y, *A, Acols);
                     else
                         DSYMmatvec(x, y, *A);
                     tprod += user_seconds() - ta;

@@ -65,7 +65,8 @@ int sweep_threads(const TriangularLevels *lv, Int nb, const R *alu1, Int items, 
 // (see TriangularLevels), the product the row sweep forms.
 template <class R> void forward_sweep_levels(const TriangularLevels &lv, int nthreads, R *sol1, const R *alu1) {
     const TriangularLevels::Idx *fcol = lv.fcol.data(), *tslot = lv.tslot.data(), *frest = lv.frest.data();
-    const Int *tptr = lv.tptr.data(), nb = lv.nb, nstepped = static_cast<Int>(lv.fcol.size());
+    const TriangularLevels::Idx *tptr = lv.tptr.data();
+    const Int nb = lv.nb, nstepped = static_cast<Int>(lv.fcol.size());
     const R *tval = lv.values<R>();
     thread_local std::vector<R> scratch;
     scratch.resize(static_cast<std::size_t>(lv.slots()));

@@ -154,6 +154,14 @@ template <class R> void check_symmetric(const SymCase &c, bool wide_columns) {
         korvane::rows_matvec(x.data(), y.data(), C);
         EXPECT_TRUE(same_bits(y, ref)) << c.name << ", " << t << " threads";
     });
+    // the column part alone, with the values read from A
+    const korvane::SymmetricColumns S = korvane::symmetric_columns(A);
+    ASSERT_TRUE(S.made());
+    at_thread_counts([&](int t) {
+        std::fill(y.begin(), y.end(), R(-1));
+        korvane::sym_columns_matvec(x.data(), y.data(), A, S);
+        EXPECT_TRUE(same_bits(y, ref)) << c.name << " by columns, " << t << " threads";
+    });
 }
 
 TEST(RowProducts, SymmetricCopyGivesTheBitsOfTheScatterForAnyThreadCount) {
@@ -207,6 +215,7 @@ TEST(RowProducts, BlocksWithoutEntriesGiveZeros) {
     korvane::CsrMatrixT<float> none;
     EXPECT_FALSE(korvane::transposed_rows(none).made());
     EXPECT_FALSE(korvane::symmetric_rows(none).made());
+    EXPECT_FALSE(korvane::symmetric_columns(none).made());
 }
 
 TEST(RowProducts, GeneralProductKeepsItsBitsForAnyThreadCount) {
