@@ -5,9 +5,12 @@ function bytes = bench_iteration_bytes(A, PREC, reduced)
 % read of a line before the write not at all, as in the triad of
 % triad_bandwidth). reduced: whether PREC was made with the coarse
 % reduction (the default; coarsereduce 0 keeps the coupling rows in L).
-%   - A: the solver's row-wise copy of the whole symmetric matrix, read
-%     once (8-byte values, 4-byte columns below 2^31 columns, 8-byte row
-%     starts); the stored triangle is not read in the iterations.
+%   - A, read once by rows on several threads: each row's stored entries
+%     of the lower triangle (8-byte values and columns, 8-byte row starts),
+%     then the entries of its column from a copy of 4-byte rows and
+%     positions (4-byte row starts) and their 8-byte values read from the
+%     stored triangle. On one thread the stored triangle is read once by
+%     scatter (16 bytes per entry); the several-thread count is used.
 %   - L and D of a level: 16 bytes per entry of L (unit diagonal included),
 %     the value and 8-byte column of the factor's row storage, whose
 %     diagonal slot holds D and the row start. The sweeps by level sets
@@ -28,7 +31,11 @@ function bytes = bench_iteration_bytes(A, PREC, reduced)
 %     and the updates of the remaining m - b.
 n = size(A, 1);
 idx32 = n < 2^31;
-bytes = nnz(A) * (8 + 4 + 4 * ~idx32) + (n + 1) * 8;   % row-wise copy of A
+stored = nnz(tril(A));
+bytes = stored * 16 + (n + 1) * 8 + stored * (4 + 4 + 8) + (n + 1) * 4;   % A by rows
+if ~idx32
+  bytes = bytes + stored * 8;
+end
 vec = 16 * n;                                       % CG vectors
 nlev = numel(PREC);
 for l = 1:nlev

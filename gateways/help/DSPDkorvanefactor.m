@@ -105,9 +105,10 @@
 %     [x, options] = DSPDkorvanesolver(A, PREC, options, b, zeros(size(b)));
 %     DSPDkorvanedelete(PREC);
 %
-%   Threads: the factorization runs in the calling thread; with more than
-%   one thread (OMP_NUM_THREADS, all processors where it is unset) it also
-%   makes the level sets that the solver's threads sweep by. The result is
+%   Threads: the orderings and the factorization of each level run in the
+%   calling thread; the scalings, copies and coupling blocks run on
+%   OMP_NUM_THREADS threads (all processors where it is unset), which also
+%   make the level sets that the solver's threads sweep by. The result is
 %   the same for every count.
 %
 %   See also DSPDkorvaneinit, DSPDkorvanesolver, DSPDkorvanesol, DSPDkorvanedelete.
