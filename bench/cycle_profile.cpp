@@ -11,11 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "core/chain.h"
@@ -29,35 +27,15 @@
 #include "solve/smoothers.h"
 #include "solve/solver.h"
 #include "solve/triangular.h"
+#include "best_time.h"
 #include "profile_input.h"
 #include "test_support.h"
 
 namespace {
 
-double wall() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::uint64_t digest(const std::vector<double> &x) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits
-    for (double v : x) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int k = 0; k < 8; ++k) h = (h ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ull;
-    }
-    return h;
-}
-
-// Best wall time in ms of repeats runs of f.
-template <class F> double best_ms(int repeats, const F &f) {
-    double best = 1e30;
-    for (int r = 0; r < repeats; ++r) {
-        const double t0 = wall();
-        f();
-        best = std::min(best, wall() - t0);
-    }
-    return 1e3 * best;
-}
+using korvane::bench::best_ms;
+using korvane::bench::digest;
+using korvane::bench::wall;
 
 // Level sets of the forward Gauss-Seidel sweep of A(p,p): position i waits
 // for every neighbour at a position below it. Returns the number of steps.

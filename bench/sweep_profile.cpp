@@ -7,10 +7,8 @@
 //   sweep_profile poisson2d M | poisson3d M | FILE.mtx   [repeats] [ordering]
 #include <omp.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "core/chain.h"
@@ -21,24 +19,14 @@
 #include "solve/matvec.h"
 #include "solve/solver.h"
 #include "solve/triangular.h"
+#include "best_time.h"
 #include "profile_input.h"
 #include "test_support.h"
 
 namespace {
 
-double wall() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::uint64_t digest(const std::vector<double> &x) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits
-    for (double v : x) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int k = 0; k < 8; ++k) h = (h ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ull;
-    }
-    return h;
-}
+using korvane::bench::digest;
+using korvane::bench::wall;
 
 }  // namespace
 
