@@ -31,7 +31,7 @@ function bytes = bench_iteration_bytes(A, PREC, reduced)
 %     and the updates of the remaining m - b.
 n = size(A, 1);
 idx32 = n < 2^31;
-stored = nnz(tril(A));
+stored = (nnz(A) + nnz(diag(A))) / 2;   % entries of the stored lower triangle
 bytes = stored * 16 + (n + 1) * 8 + stored * (4 + 4 + 8) + (n + 1) * 4;   % A by rows
 if ~idx32
   bytes = bytes + stored * 8;

@@ -103,56 +103,74 @@ template <class Body> void for_steps(Int nsteps, const Int *start, Int grain, in
     }
 }
 
-// Chooses between the serial and the parallel form of one recurring piece
-// of work (a level's triangular sweep, a round of a Krylov method) by their
-// wall times, measured as they run: the first four uses alternate between
-// the forms, then the faster one runs, and now and then the other one runs
-// once more (every 16th use, every 64th where it took over twice as long),
-// so that the choice follows the machine's load. Work with many synchronisations can
-// take many times its serial time on a busy machine (more runnable threads
-// than processors), and on an idle one it may gain little; both forms must
-// give the same bits, which is what lets the choice depend on timings. Safe
-// to share between concurrent calls: the figures are atomics, read and
-// written without ordering (a race only costs a less informed choice).
+// Chooses among the forms of one recurring piece of work (a level's
+// triangular sweep serial or by sets, a round of a Krylov method on one,
+// half or all of the threads) by their wall times, measured as they run:
+// the first uses take each form twice in turn, then the fastest form runs,
+// and now and then another one runs once more (every 16th use, every 64th
+// where all others took over twice as long), so that the choice follows the
+// machine's load. Work with many synchronisations can take many times its
+// serial time on a busy machine (more runnable threads than processors),
+// and on an idle one it may gain little; all forms must give the same bits,
+// which is what lets the choice depend on timings. Form 0 is the serial
+// one, the last the widest parallel one. Safe to share between concurrent
+// calls: the figures are atomics, read and written without ordering (a race
+// only costs a less informed choice).
 class TimedChoice {
   public:
-    TimedChoice() = default;
+    static constexpr int kMaxForms = 3;
+    explicit TimedChoice(int forms = 2) : forms_(forms < 2 ? 2 : (forms > kMaxForms ? kMaxForms : forms)) {}
     TimedChoice(const TimedChoice &o) { copy_from(o); }
     TimedChoice &operator=(const TimedChoice &o) {
         copy_from(o);
         return *this;
     }
 
-    // which form every choice takes: by the timings, or always one of them
-    // (for tests of a form)
+    // which form every choice takes: by the timings, or always the serial
+    // or the widest one (for tests of a form)
     enum class Form { kTimed, kSerial, kParallel };
     static void force(Form f) { forced_.store(f, std::memory_order_relaxed); }
 
-    // whether the next use should take the parallel form
-    bool pick_parallel() {
+    // the form the next use should take
+    int pick() {
         const Form forced = forced_.load(std::memory_order_relaxed);
-        if (forced != Form::kTimed) return forced == Form::kParallel;
+        if (forced != Form::kTimed) return forced == Form::kParallel ? forms_ - 1 : 0;
         const std::uint32_t use = uses_.fetch_add(1, std::memory_order_relaxed);
-        const double ts = serial_seconds(), tp = parallel_seconds();
-        // the first uses alternate between the forms, so that neither is
-        // judged by one run alone (the first of each pays for warming up)
-        if (use < kFirstUses) return use % 2 == 1;
-        if (ts <= 0) return false;
-        if (tp <= 0) return true;
-        const bool parallel_faster = tp < ts;
-        const double ratio = parallel_faster ? ts / tp : tp / ts;
-        const std::uint32_t every = ratio > 2 ? 64 : 16;
-        return parallel_faster != (use % every == every - 1);
+        const std::uint32_t forms = static_cast<std::uint32_t>(forms_);
+        // each form twice in turn, so that none is judged by one run alone
+        // (the first of each pays for warming up)
+        if (use < 2 * forms) return static_cast<int>(use % forms);
+        int best = 0;
+        double tbest = seconds(0);
+        for (int f = 0; f < forms_; ++f) {
+            const double t = seconds(f);
+            if (t <= 0) return f;
+            if (t < tbest) {
+                best = f;
+                tbest = t;
+            }
+        }
+        bool far = true;  // all others over twice as slow
+        for (int f = 0; f < forms_; ++f)
+            if (f != best && seconds(f) <= 2 * tbest) far = false;
+        const std::uint32_t every = far ? 64 : 16;
+        if (use % every != every - 1) return best;
+        // a probe: the other forms in turn
+        const int other = static_cast<int>((use / every) % (forms - 1));
+        return other < best ? other : other + 1;
     }
+    bool pick_parallel() { return pick() != 0; }
 
-    // the wall time of a use of one form
-    void record(bool parallel, double seconds) {
-        std::atomic<double> &slot = parallel ? parallel_ : serial_;
+    // the wall time of a use of form f
+    void record(int f, double seconds) {
+        std::atomic<double> &slot = seconds_[f];
         const double old = slot.load(std::memory_order_relaxed);
         // the mean of the new time and the earlier ones, halving their weight
         slot.store(old <= 0 ? seconds : 0.5 * (old + seconds), std::memory_order_relaxed);
     }
+    void record(bool parallel, double seconds) { record(parallel ? forms_ - 1 : 0, seconds); }
 
+    // a two-form choice: the serial form or the parallel one
     template <class Serial, class Parallel> void run(const Serial &serial, const Parallel &parallel) {
         const bool use_parallel = pick_parallel();
         const auto t0 = std::chrono::steady_clock::now();
@@ -163,18 +181,20 @@ class TimedChoice {
         record(use_parallel, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
 
-    // measured seconds of each form (0: not yet run)
-    double serial_seconds() const { return serial_.load(std::memory_order_relaxed); }
-    double parallel_seconds() const { return parallel_.load(std::memory_order_relaxed); }
+    // measured seconds of form f (0: not yet run)
+    double seconds(int f) const { return seconds_[f].load(std::memory_order_relaxed); }
+    double serial_seconds() const { return seconds(0); }
+    double parallel_seconds() const { return seconds(forms_ - 1); }
+    int forms() const { return forms_; }
 
   private:
-    static constexpr std::uint32_t kFirstUses = 4;
     void copy_from(const TimedChoice &o) {
-        serial_.store(o.serial_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        parallel_.store(o.parallel_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        forms_ = o.forms_;
+        for (int f = 0; f < kMaxForms; ++f) seconds_[f].store(o.seconds(f), std::memory_order_relaxed);
         uses_.store(o.uses_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
-    std::atomic<double> serial_{0}, parallel_{0};
+    int forms_ = 2;
+    std::atomic<double> seconds_[kMaxForms] = {0.0, 0.0, 0.0};
     std::atomic<std::uint32_t> uses_{0};
     static inline std::atomic<Form> forced_{Form::kTimed};
 };
@@ -189,7 +209,8 @@ class ThreadCountScope {
     ThreadCountScope(const ThreadCountScope &) = delete;
     ThreadCountScope &operator=(const ThreadCountScope &) = delete;
     // all of the caller's threads, or one
-    void use_all(bool all) { omp_set_num_threads(all ? saved_ : 1); }
+    void use_all(bool all) { use(all ? saved_ : 1); }
+    void use(int count) { omp_set_num_threads(count < 1 ? 1 : count); }
     int all() const { return saved_; }
 
   private:

@@ -203,11 +203,16 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
         bool running = method != nullptr;
         // A round runs from one product with A to the next (an iteration of
         // the method, with its application of the preconditioner and its
-        // vector work): each round runs on all the caller's threads or on
-        // one, whichever the rounds so far found faster (the same bits).
+        // vector work): each round runs on one, half or all of the caller's
+        // threads, whichever the rounds so far found fastest (the same bits;
+        // where many threads share little work, half of them can be faster).
         par::ThreadCountScope threads;
-        par::TimedChoice rounds;
-        bool round_open = false, round_parallel = false;
+        const int all = threads.all();
+        const int forms = all >= 4 ? 3 : 2;
+        const int round_threads[] = {1, forms == 3 ? all / 2 : all, all};  // by form
+        par::TimedChoice rounds(forms);
+        bool round_open = false;
+        int round_form = 0;
         auto round_start = std::chrono::steady_clock::now();
         while (running) {
             method(&nn, rhs, sol, ki + 1, kr + 1, kwork);
@@ -216,12 +221,12 @@ Int spd_amg_solve(CsrMatrix *A, LevelRecord *PREC, FactorParams *param, double *
             switch (ki[KI_STATUS]) {
                 case KRQ_MATVEC:
                 case KRQ_MATVEC_T: {
-                    if (threads.all() > 1) {
+                    if (all > 1) {
                         const auto now = std::chrono::steady_clock::now();
                         if (round_open)
-                            rounds.record(round_parallel, std::chrono::duration<double>(now - round_start).count());
-                        round_parallel = rounds.pick_parallel();
-                        threads.use_all(round_parallel);
+                            rounds.record(round_form, std::chrono::duration<double>(now - round_start).count());
+                        round_form = rounds.pick();
+                        threads.use(round_threads[round_form]);
                         round_open = true;
                         round_start = now;
                     }

@@ -123,4 +123,24 @@ TEST(TimedChoice, TakesTheFasterFormAndProbesTheOther) {
     EXPECT_EQ(serial, 8);
 }
 
+// Three forms: each twice in turn, then the fastest, with the others probed
+// in turn; a forced parallel choice takes the widest form.
+TEST(TimedChoice, ThreeFormsRunTheFastestAndProbeTheOthersInTurn) {
+    using korvane::par::TimedChoice;
+    TimedChoice choice(3);
+    const double costs[] = {0.0015, 0.001, 0.0018};  // the middle form the fastest, none twice as slow
+    std::vector<int> runs;
+    for (int k = 0; k < 40; ++k) {
+        const int f = choice.pick();
+        runs.push_back(f);
+        choice.record(f, costs[f]);
+    }
+    EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 6), (std::vector<int>{0, 1, 2, 0, 1, 2}));
+    // uses 16 and 32 probe form 0, then form 2; the rest take form 1
+    for (int k = 6; k < 40; ++k) EXPECT_EQ(runs[k], k == 15 ? 0 : k == 31 ? 2 : 1) << "use " << k;
+    TimedChoice::force(TimedChoice::Form::kParallel);
+    EXPECT_EQ(choice.pick(), 2);
+    TimedChoice::force(TimedChoice::Form::kTimed);
+}
+
 }  // namespace
