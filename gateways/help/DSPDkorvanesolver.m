@@ -113,9 +113,9 @@
 %
 %   Threads: the products, the sweeps of the levels and the vector work
 %   run on OMP_NUM_THREADS threads (all processors where it is unset;
-%   OMP_NUM_THREADS=1 for none). Each iteration runs on all of them or on
-%   one, whichever the iterations so far found faster, so that a busy
-%   machine does not slow the solve far below its one-thread speed. The
-%   result is the same for every count.
+%   OMP_NUM_THREADS=1 for none). Each iteration runs on all of them, half
+%   of them or one, whichever the iterations so far found fastest, so that
+%   a busy machine does not slow the solve far below its one-thread speed.
+%   The result is the same for every count.
 %
 %   See also DSPDkorvaneinit, DSPDkorvanefactor, DSPDkorvanesol, DSPDkorvanedelete.
