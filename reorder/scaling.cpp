@@ -48,20 +48,23 @@ template <class R> R pow2_direct(R v) {
     return k >= 0 ? power_of_two<R>(k) : R(1) / power_of_two<R>(-k);
 }
 
+// One |entry| x into the partial norm s: code 0 the largest, 1 the sum, 2
+// the sum of squares (its root taken at the end).
+template <class R> inline void add_to_norm(Int code, R &s, R x) {
+    if (code == 0) {
+        if (x > s) s = x;
+    } else if (code == 1) {
+        s += x;
+    } else {
+        s += x * x;
+    }
+}
+
 template <class R> void row_norms(Int n, Int code, const R *a, const Int *ia, R *norms) {
     par::for_chunks(n, kRowsPerThread, [&](Int lo, Int hi) {
         for (Int i = lo; i < hi; ++i) {
             R s = R(0);
-            for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) {
-                const R x = std::fabs(a[k]);
-                if (code == 0) {
-                    if (x > s) s = x;
-                } else if (code == 1) {
-                    s += x;
-                } else {
-                    s += x * x;
-                }
-            }
+            for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) add_to_norm(code, s, std::fabs(a[k]));
             norms[i] = code == 2 ? std::sqrt(s) : s;
         }
     });
@@ -70,17 +73,7 @@ template <class R> void row_norms(Int n, Int code, const R *a, const Int *ia, R 
 template <class R> void col_norms(Int n, Int code, const R *a, const Int *ja, const Int *ia, R *norms) {
     for (Int j = 0; j < n; ++j) norms[j] = R(0);
     for (Int i = 0; i < n; ++i)
-        for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) {
-            const R x = std::fabs(a[k]);
-            R &s = norms[ja[k] - 1];
-            if (code == 0) {
-                if (x > s) s = x;
-            } else if (code == 1) {
-                s += x;
-            } else {
-                s += x * x;
-            }
-        }
+        for (Int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) add_to_norm(code, norms[ja[k] - 1], std::fabs(a[k]));
     if (code == 2)
         for (Int j = 0; j < n; ++j) norms[j] = std::sqrt(norms[j]);
 }

@@ -36,18 +36,12 @@ function korvane_one_result_run()
     o = cases{c, 3};
     o.restol = 1e-8;
     [P, o] = DSPDkorvanefactor(A, o);
-    sums = '';
-    for l = 1:numel(P)
-      for f = 1:numel(fields)
-        sums = [sums korvane_bytes_sum(P(l).(fields{f}))];
-      end
-    end
     [x, o] = DSPDkorvanesolver(A, P, o, b, zeros(n, 1));
     y = DSPDkorvanesol(P, b);
     printf('%s: levels %d, last level %s of order %d, niter %d\n', cases{c, 1}, numel(P), ...
            ifelse_text(issparse(P(end).L), 'sparse', 'dense'), P(end).nB, o.niter);
     printf('%s: x %s apply %s prec %s\n', cases{c, 1}, korvane_bytes_sum(x), korvane_bytes_sum(y), ...
-           hash('md5', sums));
+           korvane_prec_digest(P, fields));
     DSPDkorvanedelete(P);
   end
 end

@@ -15,13 +15,7 @@ function korvane_setup_threads_run()
     names = fieldnames(cases{c, 3});
     for i = 1:numel(names), o.(names{i}) = cases{c, 3}.(names{i}); end
     [P, o] = DSPDkorvanefactor(A, o);
-    sums = '';
-    for l = 1:numel(P)
-      for f = 1:numel(fields)
-        sums = [sums korvane_bytes_sum(P(l).(fields{f}))];
-      end
-    end
-    printf('%s: levels %d prec %s\n', cases{c, 1}, numel(P), hash('md5', sums));
+    printf('%s: levels %d prec %s\n', cases{c, 1}, numel(P), korvane_prec_digest(P, fields));
     DSPDkorvanedelete(P);
   end
 end
